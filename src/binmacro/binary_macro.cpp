@@ -1,0 +1,4 @@
+#include "binmacro/binary_macro.h"
+
+// Not built yet.
+void write_binary_macro() {}

@@ -1,0 +1,3 @@
+#pragma once
+// The launcher as the terminal's compiled macro.
+void write_binary_macro();

@@ -1,0 +1,51 @@
+// ZOR.CFG: only the send and macro directories are read from it.
+#include "config/config_texts.h"
+#include "config/config.h"
+#include "console/report.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The value with a backslash appended unless it already ends in one; the
+// test is on the last byte, not the last character.
+Text<67> directory_value(std::string_view rest) {
+    Text<67> dir(first_word(rest));
+    if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+    return dir;
+}
+
+}  // namespace
+
+void apply_terminal_config_line(std::string_view line) {
+    if (starts_with(line, "senddirectory")) {
+        settings.text_directory = directory_value(line.substr(13));
+    } else if (starts_with(line, "macrodirectory")) {
+        settings.macro_directory = directory_value(line.substr(14));
+    }
+}
+
+void read_terminal_config(std::string_view path) {
+    using namespace config_text;
+    static platform::TextReader reader;
+    if (!platform::open_text(reader, path)) {
+        Line message(zor_open_prefix);
+        message.append(path);
+        message.append(zor_open_suffix);
+        fail_open(message);
+    }
+    report_start(zor_reading, path);
+    Line line;
+    while (settings.text_directory.empty() || settings.macro_directory.empty()) {
+        platform::ReadResult r = platform::read_line(reader, line);
+        if (r == platform::ReadResult::End) break;
+        if (r == platform::ReadResult::Failed) {
+            platform::close_text(reader);
+            report_error_mark();
+            fail_with(zor_read_failed);
+        }
+        apply_terminal_config_line(line);
+    }
+    platform::close_text(reader);
+    report_completed();
+}

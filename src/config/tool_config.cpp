@@ -1,0 +1,154 @@
+// VELMIR.CFG: machine type and arrow-key codes, and the first-run
+// questionnaire that makes it.
+#include "config/config_texts.h"
+#include "config/config.h"
+#include "console/keys.h"
+#include "console/report.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace {
+
+int digit_value(char c, bool hex) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void set_arrow_style_from_machine() {
+    platform::set_arrow_style(tool_config.machine == MachineType::DOSV ? platform::ArrowStyle::DOSV
+                                                                       : platform::ArrowStyle::PC98);
+}
+
+}  // namespace
+
+bool parse_key_number(std::string_view word, std::uint16_t& code) {
+    bool negative = false;
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
+        negative = word[0] == '-';
+        word.remove_prefix(1);
+    }
+    bool hex = !word.empty() && word[0] == '$';
+    if (hex) word.remove_prefix(1);
+    if (word.empty()) return false;
+    const std::uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
+    std::uint64_t value = 0;
+    for (char c : word) {
+        int d = digit_value(c, hex);
+        if (d < 0) return false;
+        value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);
+        if (value > limit) return false;
+    }
+    std::uint32_t bits = static_cast<std::uint32_t>(negative ? (0 - value) : value);
+    code = static_cast<std::uint16_t>(bits & 0xFFFF);
+    return true;
+}
+
+void apply_tool_config_line(std::string_view line) {
+    using namespace config_text;
+    if (starts_with(line, version_prefix)) {
+        tool_config.version = strip_blanks(line.substr(version_prefix.size()));
+        return;
+    }
+    if (starts_with(line, "machine")) {
+        Line word = upper_sjis(first_word(line.substr(7)));
+        if (word == machine_pc98) tool_config.machine = MachineType::PC98;
+        if (word == machine_dosv) tool_config.machine = MachineType::DOSV;
+        return;
+    }
+    struct KeyLine {
+        std::string_view name;
+        std::uint16_t* code;
+    };
+    const KeyLine keys[] = {{"key_left", &tool_config.key_left},
+                            {"key_right", &tool_config.key_right},
+                            {"key_up", &tool_config.key_up},
+                            {"key_down", &tool_config.key_down}};
+    for (const KeyLine& key : keys) {
+        if (!starts_with(line, key.name)) continue;
+        Line word = upper_sjis(first_word(line.substr(key.name.size())));
+        std::uint16_t value;
+        if (parse_key_number(word, value)) *key.code = value;
+        return;
+    }
+}
+
+void read_tool_config(std::string_view path) {
+    static platform::TextReader reader;
+    if (!platform::open_text(reader, path)) fail_open(config_text::tool_open_failed);
+    report_start(config_text::tool_reading, path);
+    Line line;
+    for (;;) {
+        platform::ReadResult r = platform::read_line(reader, line);
+        if (r == platform::ReadResult::End) break;
+        if (r == platform::ReadResult::Failed) {
+            platform::close_text(reader);
+            report_error_mark();
+            fail_with(config_text::tool_read_failed);
+        }
+        apply_tool_config_line(line);
+    }
+    platform::close_text(reader);
+    set_arrow_style_from_machine();
+    report_completed();
+}
+
+void write_tool_config(std::string_view path) {
+    using namespace config_text;
+    static platform::OutputFile file;
+    if (!platform::create_output(file, path)) fail_open(tool_open_failed);
+    report_start(tool_writing, path);
+    Text<64> lines[7];
+    lines[0] = cfg_version_line;
+    lines[2] = cfg_machine_key;
+    lines[2].append(tool_config.machine == MachineType::DOSV ? machine_dosv : machine_pc98);
+    const std::string_view names[] = {cfg_key_left, cfg_key_right, cfg_key_up, cfg_key_down};
+    const std::uint16_t codes[] = {tool_config.key_left, tool_config.key_right, tool_config.key_up,
+                                   tool_config.key_down};
+    for (int i = 0; i < 4; ++i) {
+        lines[3 + i] = names[i];
+        append_decimal(lines[3 + i], codes[i]);
+    }
+    for (const auto& line : lines) {
+        platform::write_output(file, line);
+        platform::write_output(file, "\r\n");
+    }
+    if (!platform::commit_output(file)) {
+        report_error_mark();
+        fail_with(tool_write_failed);
+    }
+    report_completed();
+}
+
+void ask_tool_config() {
+    using namespace config_text;
+    console_line();
+    console_line(ask_intro);
+    KeyCode key;
+    do {
+        console_line();
+        console_line(ask_machine);
+        key = read_key();
+    } while (key != 0x31 && key != 0x32);
+    platform::console_write(ask_machine_answer);
+    tool_config.machine = key == 0x31 ? MachineType::PC98 : MachineType::DOSV;
+    console_line(key == 0x31 ? answer_pc98 : answer_dosv);
+    // The arrows asked for next come as the chosen machine sends them.
+    set_arrow_style_from_machine();
+
+    const std::string_view prompts[] = {ask_left, ask_right, ask_up, ask_down};
+    std::uint16_t* codes[] = {&tool_config.key_left, &tool_config.key_right, &tool_config.key_up,
+                              &tool_config.key_down};
+    for (int i = 0; i < 4; ++i) {
+        console_line();
+        console_line(prompts[i]);
+        *codes[i] = read_key();
+        Text<64> answer(key_code_answer);
+        Text<8> digits;
+        append_decimal(digits, *codes[i]);
+        for (std::size_t pad = digits.size(); pad < 5; ++pad) answer.push_back(' ');
+        answer.append(digits);
+        console_line(answer);
+    }
+    console_line();
+}

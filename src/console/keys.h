@@ -1,0 +1,26 @@
+#pragma once
+// Keys as the editor and the questionnaire read them.
+#include <cstdint>
+
+// A key: its first byte low, a second byte that arrived with it high.
+using KeyCode = std::uint16_t;
+
+enum class KeyCommand : std::uint8_t {
+    Left = 0,
+    Right = 1,
+    Up = 2,
+    Down = 3,
+    Select = 4,
+    Quit = 5,
+    Insert = 6,
+    Delete = 7,
+    Password = 8,
+    None = 255,
+};
+
+// Waits for a key. A 0 byte ahead of a key (a DOS/V cursor or function key)
+// is dropped; a byte already waiting after the first one becomes the high
+// byte.
+KeyCode read_key();
+// The configured arrow codes first, then the built-in keys.
+KeyCommand key_command(KeyCode key);

@@ -1,0 +1,18 @@
+#pragma once
+// The one-line progress report of a file operation and the failure endings
+// that every reader and writer shares.
+#include <string_view>
+
+// Writes label + path + "\" ... Wait", without a line end.
+void report_start(std::string_view label, std::string_view path);
+// Puts "Completed" over "Wait" and ends the line.
+void report_completed();
+// Puts "Error" over "Wait" and ends the line.
+void report_error_mark();
+// Writes the text and a line end.
+void console_line(std::string_view text = {});
+// Writes the message line and ends the program with exit code 1.
+[[noreturn]] void fail_with(std::string_view message);
+// An empty line, then the message line; exit code 1 (a file that cannot be
+// opened).
+[[noreturn]] void fail_open(std::string_view message);

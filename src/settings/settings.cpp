@@ -1,0 +1,33 @@
+#include "settings/settings.h"
+
+#include "settings/settings_texts.h"
+
+PilotSettings settings;
+ToolConfig tool_config;
+RunOptions run_options;
+
+void init_settings() {
+    tool_config = ToolConfig{};
+    tool_config.machine = MachineType::PC98;
+    tool_config.key_left = 8;
+    tool_config.key_right = 12;
+    tool_config.key_up = 11;
+    tool_config.key_down = 10;
+    tool_config.version.clear();
+
+    settings = PilotSettings{};
+    run_options = RunOptions{};
+    settings.download_protocol = kYmodem;
+    settings.upload_protocol = kYmodem;
+}
+
+void new_macro_defaults() {
+    settings.options[kUnreadBoards] = true;
+    settings.options[kNewFileSearch] = true;
+    settings.options[kBulletinCorner] = true;
+    settings.options[kAutoLogin] = true;
+    settings.options[kHostEnvironment] = true;
+    settings.memo_running = settings_text::default_memo_running;
+    settings.memo_done = settings_text::default_memo_done;
+    settings.reply_message.clear();
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Fixed-capacity byte strings and the Shift-JIS aware text operations.
+//
+// A Text<N> holds at most N bytes of Shift-JIS text and never touches the
+// heap. Whatever is assigned or appended beyond N bytes is dropped byte by
+// byte, even when that splits a double-byte character: that is how every
+// field of the launcher keeps to its limit.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+template <std::size_t N>
+struct Text {
+    static constexpr std::size_t capacity = N;
+
+    char bytes[N];
+    std::size_t length = 0;
+
+    Text() = default;
+    Text(std::string_view s) { assign(s); }  // NOLINT: converts like a literal
+
+    Text& operator=(std::string_view s) { assign(s); return *this; }
+
+    void assign(std::string_view s) {
+        length = s.size() < N ? s.size() : N;
+        if (length != 0) std::memmove(bytes, s.data(), length);
+    }
+    void append(std::string_view s) {
+        std::size_t room = N - length;
+        std::size_t n = s.size() < room ? s.size() : room;
+        if (n != 0) std::memmove(bytes + length, s.data(), n);
+        length += n;
+    }
+    void push_back(char c) {
+        if (length < N) bytes[length++] = c;
+    }
+    void clear() { length = 0; }
+    void truncate(std::size_t n) {
+        if (n < length) length = n;
+    }
+    void pop_back() {
+        if (length != 0) --length;
+    }
+
+    std::string_view view() const { return {bytes, length}; }
+    operator std::string_view() const { return view(); }  // NOLINT
+    std::size_t size() const { return length; }
+    bool empty() const { return length == 0; }
+    bool full() const { return length == N; }
+    unsigned char at(std::size_t i) const { return static_cast<unsigned char>(bytes[i]); }
+    unsigned char back() const { return at(length - 1); }
+
+    friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+};
+
+// One line of a text file, a value of the macro source, a path.
+using Line = Text<255>;
+
+// Appends the decimal form of a number, with no sign, zeros or blanks.
+template <std::size_t N>
+void append_decimal(Text<N>& out, unsigned long value) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n != 0) out.push_back(digits[--n]);
+}
+
+// Byte classes of code page 932.
+constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool is_sjis_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+constexpr unsigned char lower_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c; }
+
+// True when the byte at index i of s starts a double-byte character that is
+// complete within s.
+inline bool is_pair_at(std::string_view s, std::size_t i) {
+    return i + 1 < s.size() && is_sjis_lead(static_cast<unsigned char>(s[i])) &&
+           is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
+}
+
+// Removes blanks, tabs and full-width blanks (81h 40h) everywhere.
+Line strip_blanks(std::string_view s);
+// Single-byte letters only; double-byte characters stay as they are.
+Line upper_sjis(std::string_view s);
+Line lower_sjis(std::string_view s);
+// Removes the colour and erase sequences that a capture log carries.
+Line strip_ansi(std::string_view s);
+// 1-based position of the last occurrence of pattern starting at byte 2 or
+// later; 1 when there is none.
+std::size_t last_pos(std::string_view pattern, std::string_view s);
+
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+inline bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }

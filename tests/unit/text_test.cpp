@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "support/sjis.h"
+#include "text/text.h"
+
+namespace {
+
+TEST(ByteClasses, LeadAndTrailEdges) {
+    struct Case {
+        unsigned char byte;
+        bool lead, trail;
+    } cases[] = {{0x81, true, true},  {0x9F, true, true},  {0xE0, true, true},   {0xFC, true, true},
+                 {0x80, false, true}, {0xA0, false, true}, {0xDF, false, true},  {0xFD, false, false},
+                 {0x40, false, true}, {0x7E, false, true}, {0x3F, false, false}, {0x7F, false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_sjis_lead(c.byte), c.lead) << int(c.byte);
+        EXPECT_EQ(is_sjis_trail(c.byte), c.trail) << int(c.byte);
+    }
+}
+
+TEST(TextType, CutsToCapacityByteByByte) {
+    Text<4> t(sjis("ab漢"));  // the double-byte character straddles the limit
+    EXPECT_EQ(t.size(), 4u);
+    EXPECT_EQ(t.view(), sjis("ab漢").substr(0, 4));
+    t.append("zz");
+    EXPECT_EQ(t.size(), 4u);
+    Text<8> d;
+    append_decimal(d, 65535);
+    EXPECT_EQ(d.view(), "65535");
+}
+
+TEST(StripBlanks, RemovesEveryKindOfBlank) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {sjis(" \t　 \t　"), ""},
+        {sjis("a　b"), "ab"},
+        {"3. 5", "3.5"},
+        // 81h as the second byte of a character, then 40h: removed as a pair.
+        {std::string("\x88\x81\x40x", 4), "\x88x"},
+        {std::string("ab\x81", 3), std::string("ab\x81", 3)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(strip_blanks(c.in).view(), c.out) << c.in;
+}
+
+TEST(CaseMapping, LeavesDoubleByteCharactersAlone) {
+    struct Case {
+        std::string in, upper, lower;
+    } cases[] = {
+        {"PC98", "PC98", "pc98"},
+        {"DOS/v", "DOS/V", "dos/v"},
+        {"\x82\x61z", "\x82\x61Z", "\x82\x61z"},          // second byte 61h stays
+        {"\x83\x41Q", "\x83\x41Q", "\x83\x41q"},          // second byte 41h stays
+        {"ab\x81", "AB\x81", "ab\x81"},                   // lone lead byte last
+        {"\x81" "a", "\x81" "a", "\x81" "a"},              // 81h 61h is a pair
+        {"\x81\x7f" "a", "\x81\x7f" "A", "\x81\x7f" "a"}, // 7Fh is no trail byte
+        {"\xb1" "A", "\xb1" "A", "\xb1" "a"},              // half-width katakana
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(upper_sjis(c.in).view(), c.upper) << c.in;
+        EXPECT_EQ(lower_sjis(c.in).view(), c.lower) << c.in;
+    }
+}
+
+TEST(StripAnsi, RemovesCaptureSequences) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"\x1b[7mword\x1b[m", "word"},
+        {"\x1b[2Jtext", "text"},
+        {"a\x1b[0Jb\x1b[1Jc\x1b[*d", "abcd"},
+        {"keep \x1b[ this", "keep \x1b[ this"},
+        {"\x1b[2;1Hxy m z", " z"},         // a sequence not ending in m goes up to the next m
+        {"\x1b[\x1b[1;33mA\x1b[m", "A"},  // repeated passes
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(strip_ansi(c.in).view(), c.out) << c.in;
+}
+
+TEST(LastPos, FindsLastOccurrenceFromSecondByte) {
+    struct Case {
+        std::string pattern, s;
+        std::size_t pos;
+    } cases[] = {
+        {" ", "ab cd ef", 6}, {" ", "abcdef", 1}, {" ", " abc", 1}, {"aa", "aaaa", 3}, {" ", "", 1},
+        {" \xa5", "#001 NAME     title \xa5 more", 20},
+    };
+    for (const Case& c : cases) EXPECT_EQ(last_pos(c.pattern, c.s), c.pos) << c.s;
+}
+
+}  // namespace
