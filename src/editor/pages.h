@@ -1,0 +1,18 @@
+#pragma once
+// What the editor pages share.
+#include <cstdint>
+#include <string_view>
+
+// How the user left a page.
+enum class PageExit : std::uint8_t { Quit = 0, Left = 1, Right = 2 };
+
+// Reads the one-key answer to a yes/no question: Y, y and the space bar
+// mean yes, every other key (return included) no.
+bool read_yes_no();
+
+// The column where the values of the settings pages start.
+inline constexpr std::int16_t kValueColumn = 41;
+
+PageExit edit_page2();
+PageExit edit_board_list(bool start_at_first_page);
+void edit_external_macros();
