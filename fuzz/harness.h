@@ -1,0 +1,46 @@
+#pragma once
+// What the fuzz targets share: catching the program's own end, a scratch
+// file for the readers that take a path, and the line splitting that text
+// files follow, written plainly as the model the readers are checked against.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+extern std::jmp_buf* exit_target;
+extern int exit_code;
+
+// Runs fn; -1 when it returned, otherwise the code it ended the program with
+// (2 for a host failure).
+template <class F>
+int call_catching_exit(F&& fn) {
+    std::jmp_buf here;
+    exit_target = &here;
+    if (setjmp(here) != 0) {
+        exit_target = nullptr;
+        return exit_code;
+    }
+    fn();
+    exit_target = nullptr;
+    return -1;
+}
+
+// Writes the bytes to this process's scratch file and returns its path
+// (short enough for any path field of the program).
+const std::string& scratch_file(const std::uint8_t* data, std::size_t size);
+
+// The lines of a text file as the readers must see them: a line ends at CR
+// (an LF right after belongs to it), at a lone LF, or at 1Ah, which also
+// ends the file; only the first 255 bytes of a line are kept.
+std::vector<std::string> model_lines(std::string_view bytes);
+
+// Stops the run with a message that libFuzzer reports as a crash.
+[[noreturn]] void fail(const char* what, std::string_view detail = {});
+
+}  // namespace fuzz

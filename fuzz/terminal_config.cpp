@@ -1,0 +1,36 @@
+// ZOR.CFG as a whole file: the reader completes on any bytes and gives what
+// the lines applied one by one give, stopping as soon as both directories
+// are known; each directory ends in "\" unless it was cut to 67 bytes.
+#include "config/config.h"
+#include "fuzz/harness.h"
+#include "settings/settings.h"
+
+namespace {
+
+void check_directory(const Text<67>& dir) {
+    if (dir.empty()) return;
+    if (dir.size() < dir.capacity && dir.back() != '\\') fuzz::fail("directory without a final backslash", dir);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    init_settings();
+    for (const std::string& line : fuzz::model_lines(bytes)) {
+        if (!settings.text_directory.empty() && !settings.macro_directory.empty()) break;
+        apply_terminal_config_line(line);
+    }
+    std::string send(settings.text_directory.view()), macro(settings.macro_directory.view());
+
+    const std::string& path = fuzz::scratch_file(data, size);
+    init_settings();
+    int code = fuzz::call_catching_exit([&] { read_terminal_config(path); });
+    if (code != -1) fuzz::fail("the reader ended the program on a readable file");
+    if (settings.text_directory.view() != send) fuzz::fail("send directory differs", settings.text_directory);
+    if (settings.macro_directory.view() != macro) fuzz::fail("macro directory differs", settings.macro_directory);
+    check_directory(settings.text_directory);
+    check_directory(settings.macro_directory);
+    return 0;
+}
