@@ -1,0 +1,121 @@
+"""Start-up: usage, the first-run questionnaire, VELMIR.CFG and ZOR.CFG."""
+import os
+import shutil
+import unittest
+
+from velmir_run import CFG_35, EXE, ProgramTest, run, sj
+
+BANNER = b'Velmir utility  version 3.5\n\n'
+USAGE = sj('[ 使い方 ]\n  velmir <オプション> <設定ファイル名>\n\n[ オプション ]\n'
+           '  -?    : このメッセージの表示\n  -C    : コマンドラインモード\n  -K    : NAVO モード\n'
+           '  -Lxxx : xxx のログからボードリスト作成\n  -X    : xscript を検出しない\n')
+# Machine 2 (DOS/V), then four arrows sent as a terminal sends them.
+DOSV_ANSWERS = [b'2', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1bOB']
+DOSV_CFG = (b'; Velmir.exe version 3.5\r\n\r\nmachine\t\tDOS/V\r\nkey_left\t75\r\nkey_right\t77\r\n'
+            b'key_up\t\t72\r\nkey_down\t80\r\n')
+
+
+class Usage(ProgramTest):
+    def test_usage_forms(self):
+        for args in (['-?'], ['/?'], ['-c', '-?'], ['-C', '/?', 'ignored']):
+            code, out, _ = run(args, self.dir.path)
+            self.assertEqual(code, 1, args)
+            self.assertEqual(out, BANNER + USAGE, args)
+        self.assertEqual(os.listdir(self.dir.path), [])
+
+
+class FirstRun(ProgramTest):
+    def setUp(self):
+        super().setUp()
+        # The program's directory is where it lives: give it one of its own.
+        os.makedirs(self.dir.p('bin'))
+        os.makedirs(self.dir.p('work'))
+        self.exe = self.dir.p('bin', 'velmir')
+        shutil.copy(EXE, self.exe)
+        self.env = {'PATH': self.dir.p('nowhere')}
+
+    def test_creates_velmir_cfg_in_program_directory(self):
+        code, out, err = run(['-C'], self.dir.p('work'), keys=[b'9'] + DOSV_ANSWERS, exe=self.exe, env=self.env)
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(self.dir.get('bin/VELMIR.CFG'), DOSV_CFG)
+        question = sj('\n使用機種は？  (1) PC98/EPSON  (2) DOS/V\n')
+        expected = (BANNER + sj('VELMIR.CFG が見つかりませんでした.\n\nVELMIR.CFG 作成のため、次の質問にお答え下さい.\n')
+                    + question * 2 + sj('機種: DOS/V\n')
+                    + sj('\n左矢印キーを押して下さい.\nキーコード:    75\n')
+                    + sj('\n右矢印キーを押して下さい.\nキーコード:    77\n')
+                    + sj('\n上矢印キーを押して下さい.\nキーコード:    72\n')
+                    + sj('\n下矢印キーを押して下さい.\nキーコード:    80\n\n')
+                    + sj('VELMIR.CFG の書き込み : "') + self.dir.p('bin', 'VELMIR.CFG').encode()
+                    + b'" ... Wait\b\b\b\bCompleted\n' + sj('ZOR.CFG は見つかりませんでした.\n'))
+        self.assertTrue(out.startswith(expected), out)
+        self.assertEqual(sorted(os.listdir(self.dir.p('bin'))), ['VELMIR.CFG', 'velmir'])
+
+    def test_pc98_arrows_arrive_as_pc98_codes(self):
+        code, out, _ = run([], self.dir.p('work'), keys=[b'1', b'\x1b[D', b'\x1b[C', b'\x1b[1;5A', b'\x1b[B'],
+                           exe=self.exe, env=self.env)
+        self.assertEqual(code, 0, out)
+        self.assertIn(b'machine\t\tPC98\r\nkey_left\t8\r\nkey_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n',
+                      self.dir.get('bin/VELMIR.CFG'))
+
+    def test_end_of_input_during_questionnaire(self):
+        code, out, err = run([], self.dir.p('work'), keys=[b'1', b'\x1b[D'], exe=self.exe, env=self.env, timeout=10)
+        self.assertEqual(code, 1)
+        self.assertIn(b'end of input', err)
+        self.assertFalse(os.path.exists(self.dir.p('bin', 'VELMIR.CFG')))
+
+
+class ExistingConfig(ProgramTest):
+    def test_version_35_is_read_and_not_rewritten(self):
+        self.dir.put('VELMIR.CFG', b'; Velmir.exe version 3.5\n')
+        before = os.stat(self.dir.p('VELMIR.CFG')).st_mtime_ns
+        code, out, _ = run([], self.dir.path)
+        self.assertEqual(code, 0)
+        path = os.path.realpath(self.dir.p('velmir.cfg')).lower().encode()
+        self.assertIn(sj('VELMIR.CFG の読み込み : "') + path + b'" ... Wait\b\b\b\bCompleted\n', out)
+        self.assertNotIn(sj('更新'), out)
+        self.assertEqual(self.dir.get('VELMIR.CFG'), b'; Velmir.exe version 3.5\n')
+        self.assertEqual(os.stat(self.dir.p('VELMIR.CFG')).st_mtime_ns, before)
+
+    def test_other_version_is_updated_in_place(self):
+        for content in (b'; Velmir.exe version 3.4\r\nmachine DOS/V\r\n', b'', b'machine PC98\n'):
+            with self.subTest(content=content):
+                self.dir.put('VELMIR.CFG', content)
+                os.chmod(self.dir.p('VELMIR.CFG'), 0o640)
+                code, out, _ = run([], self.dir.path, keys=DOSV_ANSWERS)
+                self.assertEqual(code, 0)
+                self.assertIn(sj('\nVELMIR.CFG の更新を行います.\n\nVELMIR.CFG 作成のため'), out)
+                self.assertEqual(self.dir.get('VELMIR.CFG'), DOSV_CFG)
+                self.assertEqual(os.stat(self.dir.p('VELMIR.CFG')).st_mode & 0o777, 0o640)
+                self.assertEqual(sorted(os.listdir(self.dir.path)), ['VELMIR.CFG'])
+
+    def test_found_only_through_path_and_rewritten_there(self):
+        self.dir.put('Etc/VELMIR.CFG', b'; Velmir.exe version 1.0\r\n')
+        os.makedirs(self.dir.p('work'))
+        env = {'PATH': self.dir.p('missing') + ':' + self.dir.p('Etc')}
+        code, out, _ = run([], self.dir.p('work'), keys=DOSV_ANSWERS, env=env)
+        self.assertEqual(code, 0, out)
+        shown = self.dir.p('etc', 'velmir.cfg').lower().encode()
+        self.assertIn(sj('VELMIR.CFG の読み込み : "') + shown + b'"', out)
+        self.assertIn(sj('VELMIR.CFG の書き込み : "') + shown + b'"', out)
+        self.assertEqual(self.dir.get('Etc/VELMIR.CFG'), DOSV_CFG)
+        self.assertEqual(os.listdir(self.dir.p('work')), [])
+
+
+class TerminalConfig(ProgramTest):
+    def test_found_and_read(self):
+        self.dir.put('VELMIR.CFG', CFG_35)
+        self.dir.put('ZOR.CFG', b'; terminal\r\nsenddirectory  s:\\send\r\nmacrodirectory\tm:\\mac\\\r\n')
+        code, out, _ = run([], self.dir.path)
+        self.assertEqual(code, 0)
+        shown = os.path.realpath(self.dir.p('zor.cfg')).lower().encode()
+        self.assertIn(sj('ZOR.CFG の読み込み : "') + shown + b'" ... Wait\b\b\b\bCompleted\n', out)
+
+    def test_missing_goes_on(self):
+        self.dir.put('VELMIR.CFG', CFG_35)
+        code, out, _ = run([], self.dir.path, env={'PATH': self.dir.p('none')})
+        self.assertEqual(code, 0)
+        self.assertIn(sj('ZOR.CFG は見つかりませんでした.\n'), out)
+
+
+if __name__ == '__main__':
+    unittest.main()

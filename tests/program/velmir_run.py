@@ -1,0 +1,110 @@
+"""Runs the built executable in temporary folders for the whole-program tests."""
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+EXE = os.environ.get('VELMIR_EXE', '')
+CFG_35 = b'; Velmir.exe version 3.5\r\n\r\nmachine\t\tPC98\r\nkey_left\t8\r\nkey_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n'
+
+
+def sj(text):
+    """The program's bytes for a text written here in UTF-8."""
+    return text.encode('cp932')
+
+
+class Folder:
+    """A temporary folder with helpers to put and read files."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix='velmir-prog-')
+
+    def cleanup(self):
+        for root, dirs, _files in os.walk(self.path):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o700)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    def p(self, *parts):
+        return os.path.join(self.path, *parts)
+
+    def put(self, name, data):
+        full = self.p(name)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'wb') as f:
+            f.write(data)
+        return full
+
+    def get(self, name):
+        with open(self.p(name), 'rb') as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.exists(self.p(name))
+
+
+def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn=None):
+    """Runs velmir with standard input from a pipe. `keys` is a list of byte
+    strings, each written after a pause, so that each arrives on its own.
+    Returns (exit code, stdout bytes, stderr bytes)."""
+    full_env = dict(os.environ)
+    full_env.setdefault('PATH', '/usr/bin:/bin')
+    if env:
+        full_env.update(env)
+    proc = subprocess.Popen([exe] + list(args), cwd=cwd, env=full_env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+
+    def feed():
+        try:
+            for k in keys:
+                time.sleep(pause)
+                proc.stdin.write(k)
+                proc.stdin.flush()
+            time.sleep(pause)
+            proc.stdin.close()
+        except (BrokenPipeError, ValueError):
+            pass
+
+    # communicate() would close standard input at once: read both outputs
+    # in threads while the keys go in at their own pace.
+    chunks = {'out': [], 'err': []}
+
+    def drain(stream, key):
+        chunks[key].append(stream.read())
+
+    threads = [threading.Thread(target=feed),
+               threading.Thread(target=drain, args=(proc.stdout, 'out')),
+               threading.Thread(target=drain, args=(proc.stderr, 'err'))]
+    for t in threads:
+        t.start()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        for t in threads:
+            t.join()
+        raise AssertionError(f'velmir {args} did not end within {timeout} s; output: {b"".join(chunks["out"])!r}')
+    for t in threads:
+        t.join()
+    out, err = b''.join(chunks['out']), b''.join(chunks['err'])
+    return proc.returncode, out, err
+
+
+class ProgramTest(unittest.TestCase):
+    """Base class: a fresh folder per test and a check that the executable exists."""
+
+    def setUp(self):
+        if not EXE or not os.path.exists(EXE):
+            self.skipTest('VELMIR_EXE does not name the built executable')
+        self.dir = Folder()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def assertNoSanitizerReport(self, err):
+        self.assertNotIn(b'AddressSanitizer', err)
+        self.assertNotIn(b'runtime error:', err)

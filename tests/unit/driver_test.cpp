@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "driver/driver.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "support/console_script.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct OptionCase {
+    std::vector<const char*> args;
+    bool ok, command_line, navo, xscript;
+    std::string log, name;
+};
+
+TEST(CommandLine, OptionsAsTheyAreParsed) {
+    const OptionCase cases[] = {
+        {{"-?"}, false, false, false, true, "", ""},
+        {{"-C", "/?"}, false, true, false, true, "", ""},
+        {{"-c", "/K", "/x"}, true, true, true, false, "", ""},
+        {{"-cx", "-q", "-"}, true, false, false, true, "", ""},
+        {{"-L", "log.txt"}, true, false, false, true, "", "log.txt"},
+        {{"-LCAP.LOG"}, true, false, false, true, "cap.log", ""},
+        {{"-la", "-Lb"}, true, false, false, true, "b", ""},
+        {{"A", "b"}, true, false, false, true, "", "a"},
+        {{"D:\\MAC\\Host1", "-C"}, true, true, false, true, "", "d:\\mac\\host1"},
+    };
+    for (const OptionCase& c : cases) {
+        init_settings();
+        std::vector<const char*> argv{"velmir"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data()), c.ok) << c.args[0];
+        if (!c.ok) continue;
+        EXPECT_EQ(run_options.command_line_mode, c.command_line) << c.args[0];
+        EXPECT_EQ(run_options.navo_mode, c.navo) << c.args[0];
+        EXPECT_EQ(run_options.detect_xscript, c.xscript) << c.args[0];
+        EXPECT_EQ(run_options.board_log_name.view(), c.log) << c.args[0];
+        EXPECT_EQ(run_options.settings_name.view(), c.name) << c.args[0];
+    }
+}
+
+TEST(SplitName, DirectoryUpToLastSingleByteSeparator) {
+    struct Case {
+        std::string in, dir, name;
+    } cases[] = {
+        {"host1", "", "host1"},
+        {"d:host1", "d:", "host1"},
+        {"d:\\zor\\mac\\host.", "d:\\zor\\mac\\", "host."},
+        {"../mac/host1.mac", "../mac/", "host1.mac"},
+        {"\x83\x5chost", "", "\x83\x5chost"},  // 5Ch as a second byte is no separator
+    };
+    for (const Case& c : cases) {
+        SplitName s = split_name(c.in);
+        EXPECT_EQ(s.directory.view(), c.dir) << c.in;
+        EXPECT_EQ(s.name, c.name) << c.in;
+    }
+}
+
+TEST(ConfigSearch, CurrentDirectoryThenPathEntries) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "cwd");
+    std::filesystem::create_directories(dir.path / "p1");
+    std::filesystem::create_directories(dir.path / "P2");
+    std::filesystem::create_directories(dir.path / "p3" / "ZOR.CFG");  // a directory does not count
+    dir.write("P2/Zor.Cfg", "x");
+    ChangeDir in(dir.path / "cwd");
+    std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::string list = (dir.path / "p1").string() + ":" + (dir.path / "p3").string() + ":" + (dir.path / "P2").string();
+    setenv("PATH", list.c_str(), 1);
+
+    // Found through PATH, in whatever case it is stored; the path comes back
+    // expanded and lower-cased, and still opens.
+    Line found = search_config_file("ZOR.CFG");
+    std::string expected = (dir.path / "P2" / "ZOR.CFG").string();
+    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(found.view(), expected);
+    EXPECT_TRUE(platform::is_regular_file(found));
+
+    // The current directory comes first.
+    dir.write("cwd/zor.cfg", "y");
+    expected = (dir.path / "cwd" / "zor.cfg").string();
+    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(search_config_file("ZOR.CFG").view(), expected);
+
+    EXPECT_TRUE(search_config_file("NONE.CFG").empty());
+    setenv("PATH", saved.c_str(), 1);
+}
+
+TEST(FullPath, ResolvesDotsLexically) {
+    TempDir dir;
+    ChangeDir in(dir.path);
+    std::string base = std::filesystem::current_path().string();
+    EXPECT_EQ(platform::full_path("a/./b/../c.cfg").view(), base + "/a/c.cfg");
+    EXPECT_EQ(platform::full_path("/x/../y/z").view(), "/y/z");
+    EXPECT_EQ(platform::full_path("/../..").view(), "/");
+}
+
+}  // namespace
