@@ -1,0 +1,173 @@
+"""Output files whose writing fails: VELMIR.CFG, the .MAC and the .MBC.
+
+Each write is made to fail from outside the program (a file-size limit, a
+folder without write permission) and the run must end the documented way:
+the old file as it was, no temporary file left beside it, the failure report
+on the console and exit code 1."""
+import os
+import resource
+import signal
+import unittest
+
+from velmir_run import CFG_35, ProgramTest, run, sj
+
+# Machine 1 (PC98), then the four arrows as a terminal sends them.
+PC98_ANSWERS = [b'1', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1b[B']
+OLD_CFG = b'; Velmir.exe version 3.4\r\nmachine DOS/V\r\n'
+CFG_WRITE_FAILED = sj('" ... Wait\b\b\b\bError\n\aError: VELMIR.CFG を書き込めません.\n')
+CFG_CREATE_FAILED = sj('\n\aError: VELMIR.CFG をオープン出来ません.\n')
+SOURCE_FAILED = sj('\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n')
+BINARY_FAILED = sj('\a設定ファイルを作成出来ません.\n原因がどこかにないか調べて下さい.\n')
+# A settings file as the macro source writer makes it, reduced to what the
+# reader needs: the version line and the log header.
+SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n    $A = "memo"\r\n'
+
+
+def file_size_limit(limit):
+    """preexec_fn: files may not grow beyond `limit` bytes; a write past it
+    fails with EFBIG instead of killing the process with SIGXFSZ."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+class FaultTest(ProgramTest):
+    def assertFolderHolds(self, names, folder=None):
+        """Exactly these files, and so no temporary ".velmir-" file."""
+        self.assertEqual(sorted(os.listdir(folder or self.dir.path)), sorted(names))
+
+    def read_only_folder(self):
+        if os.geteuid() == 0:
+            self.skipTest('running as root: a folder without write permission is still writable')
+        os.chmod(self.dir.path, 0o555)
+        self.addCleanup(os.chmod, self.dir.path, 0o700)
+
+
+class ToolConfigWrite(FaultTest):
+    """VELMIR.CFG of another version is rewritten after the questionnaire."""
+
+    def run_update(self, **kwargs):
+        self.dir.put('VELMIR.CFG', OLD_CFG)
+        return run(['-C'], self.dir.path, keys=PC98_ANSWERS, timeout=30, **kwargs)
+
+    def test_file_size_limit(self):
+        # 0: the first write fails; 40: the file is cut inside its third line.
+        for limit in (0, 40):
+            with self.subTest(limit=limit):
+                code, out, err = self.run_update(preexec_fn=file_size_limit(limit))
+                self.assertNoSanitizerReport(err)
+                self.assertEqual(code, 1, out)
+                shown = os.path.realpath(self.dir.p('velmir.cfg')).lower().encode()
+                self.assertTrue(out.endswith(sj('VELMIR.CFG の書き込み : "') + shown + CFG_WRITE_FAILED), out)
+                self.assertEqual(self.dir.get('VELMIR.CFG'), OLD_CFG)
+                self.assertFolderHolds(['VELMIR.CFG'])
+
+    def test_folder_without_write_permission(self):
+        self.dir.put('VELMIR.CFG', OLD_CFG)
+        self.read_only_folder()
+        code, out, err = run(['-C'], self.dir.path, keys=PC98_ANSWERS)
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 1, out)
+        self.assertTrue(out.endswith(CFG_CREATE_FAILED), out)
+        self.assertEqual(self.dir.get('VELMIR.CFG'), OLD_CFG)
+        self.assertFolderHolds(['VELMIR.CFG'])
+
+    def test_full_filesystem(self):
+        self.skipTest('a small filesystem that fills up needs mount privileges; the file-size limit '
+                      'makes write() fail the same way')
+
+
+def macro_writers_present(folder):
+    """True once `velmir -C` with a settings file writes a .MAC: until the
+    macro source reader and writer are built, these cases have nothing to
+    test."""
+    folder.put('VELMIR.CFG', CFG_35)
+    folder.put('probe.mac', SETTINGS)
+    code, _out, _err = run(['-C', 'probe.mac'], folder.path, env={'PATH': folder.p('none')})
+    return any(name.lower() == 'abcd.mac' for name in os.listdir(folder.path))
+
+
+class MacroWrite(FaultTest):
+    """The .MAC and the .MBC of `velmir -C host.mac` in the current folder
+    (no ZOR.CFG, so the macro directory is the current one)."""
+
+    def setUp(self):
+        super().setUp()
+        if not macro_writers_present(self.dir):
+            self.skipTest('velmir -C with a settings file writes no .MAC yet: the macro source '
+                          'reader and writers are not in this build')
+        for name in os.listdir(self.dir.path):
+            os.unlink(self.dir.p(name))
+        self.dir.put('VELMIR.CFG', CFG_35)
+        self.dir.put('host.mac', SETTINGS)
+        self.env = {'PATH': self.dir.p('none')}
+
+    def run_c(self, **kwargs):
+        return run(['-C', 'host.mac'], self.dir.path, env=self.env, **kwargs)
+
+    def sizes_of_a_good_run(self):
+        code, out, err = self.run_c()
+        self.assertEqual(code, 0, out)
+        sizes = (os.path.getsize(self.dir.p('abcd.MAC')), os.path.getsize(self.dir.p('abcd.MBC')))
+        for name in ('abcd.MAC', 'abcd.MBC'):
+            os.unlink(self.dir.p(name))
+        return sizes
+
+    def test_source_file_size_limit(self):
+        self.dir.put('abcd.MAC', b'old source\r\n')
+        self.dir.put('abcd.MBC', b'old binary')
+        for limit in (0, 100):
+            with self.subTest(limit=limit):
+                code, out, err = self.run_c(preexec_fn=file_size_limit(limit))
+                self.assertNoSanitizerReport(err)
+                self.assertEqual(code, 1, out)
+                self.assertTrue(out.endswith(sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bError\n')
+                                             + SOURCE_FAILED), out)
+                # The binary macro is not written after a failed source.
+                self.assertEqual(self.dir.get('abcd.MAC'), b'old source\r\n')
+                self.assertEqual(self.dir.get('abcd.MBC'), b'old binary')
+                self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC', 'abcd.MBC'])
+
+    def test_binary_file_size_limit(self):
+        source_size, binary_size = self.sizes_of_a_good_run()
+        if binary_size <= source_size:
+            self.skipTest(f'the .MBC ({binary_size} bytes) is not larger than the .MAC ({source_size} '
+                          'bytes): no file-size limit lets one through and stops the other')
+        self.dir.put('abcd.MBC', b'old binary')
+        code, out, err = self.run_c(preexec_fn=file_size_limit(source_size))
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 1, out)
+        self.assertTrue(out.endswith(sj('設定ファイルの作成 : "abcd.mbc" ... Wait\b\b\b\bError\n')
+                                     + BINARY_FAILED), out)
+        self.assertEqual(self.dir.get('abcd.MBC'), b'old binary')
+        self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC', 'abcd.MBC'])
+
+    def test_binary_in_the_way(self):
+        # A folder where the .MBC should go: it cannot be replaced.
+        os.mkdir(self.dir.p('abcd.MBC'))
+        code, out, err = self.run_c()
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 1, out)
+        self.assertTrue(out.endswith(BINARY_FAILED), out)
+        self.assertTrue(os.path.isdir(self.dir.p('abcd.MBC')))
+        self.assertEqual(os.listdir(self.dir.p('abcd.MBC')), [])
+        self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC', 'abcd.MBC'])
+
+    def test_folder_without_write_permission(self):
+        self.dir.put('abcd.MAC', b'old source\r\n')
+        self.read_only_folder()
+        code, out, err = self.run_c()
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 1, out)
+        self.assertTrue(out.endswith(SOURCE_FAILED), out)
+        self.assertEqual(self.dir.get('abcd.MAC'), b'old source\r\n')
+        self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC'])
+
+    def test_full_filesystem(self):
+        self.skipTest('a small filesystem that fills up needs mount privileges; the file-size limit '
+                      'makes write() fail the same way')
+
+
+if __name__ == '__main__':
+    unittest.main()
