@@ -180,7 +180,9 @@ class HostileCaptureLog(ProgramTest):
             with self.subTest(name):
                 self.dir.put('VELMIR.CFG', CFG_35)
                 self.dir.put('cap.log', data)
-                code, out, err = run(['-C', '-Lcap.log'], self.dir.path, env=NO_PATH, timeout=TIMEOUT)
+                self.dir.put('host.mac', settings_file())
+                code, out, err = run(['-C', './host.mac', '-Lcap.log'], self.dir.path, env=NO_PATH,
+                                     timeout=TIMEOUT)
                 self.assertNoSanitizerReport(err)
                 self.assertEqual(code, expected_code, out[-300:])
                 log_line = sj('ログ内容の読み込み : "cap.log" ... Wait')
