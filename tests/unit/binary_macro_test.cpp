@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "binmacro/binary_macro.h"
 #include "settings/settings.h"
@@ -174,6 +177,29 @@ TEST(BinaryMacro, NoNameOrNoFolder) {
     script::reset();
     EXPECT_EQ(script::call_catching_exit([] { write_binary_macro(); }), 1);
     EXPECT_NE(script::output().find(sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n")), std::string::npos);
+}
+
+TEST(BinaryMacro, FailedWriteKeepsTheOldFile) {
+    TempDir dir;
+    dir.write("abcd.MBC", "old contents");
+    init_settings();
+    settings.log_header = "abcd";
+    // Room for 50 bytes of the 110: the write fails part way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 50;
+    setrlimit(RLIMIT_FSIZE, &small);
+    int code = write_into(dir);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(script::output(), sjis("設定ファイルの作成 : \"") + folder(dir) +
+                                    sjis("abcd.mbc\" ... Wait\b\b\b\bError\n"
+                                         "\a設定ファイルを作成出来ません.\n"
+                                         "原因がどこかにないか調べて下さい.\n"));
+    EXPECT_EQ(dir.read("abcd.MBC"), "old contents");
+    EXPECT_EQ(dir.listing(), "abcd.MBC");
 }
 
 }  // namespace
