@@ -95,11 +95,9 @@ void report_create_failure() {
 void write_binary_macro() {
     static MacroImage image;
     static platform::OutputFile file;
-    Line path(settings.macro_directory);
-    path.append(settings.log_header);
-    Line shown(path);
-    path.append(file_extension);
-    shown.append(shown_extension);
+    Line path = launcher_path(file_extension);
+    // The console shows the extension in lower case.
+    Line shown = launcher_path(shown_extension);
     report_start(creating, shown);
     build_macro_image(image);
     if (settings.log_header.empty()) report_create_failure();

@@ -90,6 +90,13 @@ Line build_macro_list() {
     return list;
 }
 
+Line launcher_path(std::string_view extension) {
+    Line path(settings.macro_directory);
+    path.append(settings.log_header);
+    path.append(extension);
+    return path;
+}
+
 void collect_launcher_values(LauncherValues& v) {
     v.option_codes = build_option_codes();
     v.passwords = build_password_board_lists();

@@ -58,6 +58,9 @@ struct LauncherValues {
     MacroVariable variables[kMacroVariableCount];
 };
 
+// <macro_directory><log_header><extension>: where both launcher files go.
+Line launcher_path(std::string_view extension);
+
 // Fills `values` from the settings; the variables point into `values` and
 // into the settings, so both must stay put while they are used.
 void collect_launcher_values(LauncherValues& values);

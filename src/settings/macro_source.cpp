@@ -146,11 +146,9 @@ void report_write_failure() {
 void write_macro_source() {
     if (settings.log_header.empty()) return;
     static platform::OutputFile file;
-    Line path(settings.macro_directory);
-    path.append(settings.log_header);
-    Line shown(path);
-    path.append(file_extension);
-    shown.append(shown_extension);
+    Line path = launcher_path(file_extension);
+    // The console shows the extension in lower case.
+    Line shown = launcher_path(shown_extension);
     if (!platform::create_output(file, path)) report_write_failure();
     report_start(writing, shown);
     write_header(file);

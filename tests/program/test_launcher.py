@@ -26,41 +26,19 @@ def lines(*rows):
     return b''.join((r if isinstance(r, bytes) else sj(r)) + b'\r\n' for r in rows)
 
 
-# A launcher as a user keeps it: boards with and without passwords and search.
-HOST1 = lines(
-    RULE, '; Velmir.exe version 3.5', '; << hst1.mac >>', '; Made at 1996/05/03 09:07:05', RULE,
-    '; // Start of macro //', '#main',
-    '    $x = "hst1"',
-    '    $y = "D:\\\\ZOR\\\\SEND\\\\"',
-    '    $z = "AI OF RM BN FN GN BL EV UL LF YZ ZY"',
-    '    $A = "自動運転中です"',
-    '    $B = "また \\"明日\\""',
-    '    $C = ""',
-    '    $U = "(ignored)"',
-    '', '    $I = ""', '    $P = ""', '',
-    '    $k = ""', '    $L = "MAIL.MBC;NEWS.MBC"', '    $M = ""', '    $J = "TEL"',
-    '    macro("Velmir.mbc")', '; // End of macro //',
-    '; // Start of brd //',
-    ';o$________0001 MAIN     メインボード',
-    ';o$secret  0002 CLUB     同好会',
-    ';x$________0003 CHAT     雑談',
-    ';o$________0004 SOFT     ソフトウェア',
-    '; // End of brd //')
-
-
-def host1_mac_expected(stamp):
+def host1_source(stamp, codes, list_lines):
+    """A launcher as a user keeps it: boards with and without passwords and
+    search. The reader ignores the $U to $Z lines; the writer makes them."""
     return lines(
         RULE, '; Velmir.exe version 3.5', '; << hst1.mac >>', b'; Made at ' + stamp, RULE,
         '; // Start of macro //', '#main',
         '    $x = "hst1"',
         '    $y = "D:\\\\ZOR\\\\SEND\\\\"',
-        # -C drops the one-off jobs BL, EV and UL.
-        '    $z = "AI OF RM BN FN GN LF YZ ZY"',
+        '    $z = "%s"' % codes,
         '    $A = "自動運転中です"',
         '    $B = "また \\"明日\\""',
         '    $C = ""',
-        '    $U = "0002;secret"', '    $V = ""', '    $W = ""',
-        '    $X = ""', '    $Y = ""', '    $Z = "00010004"',
+        *list_lines,
         '', '    $I = ""', '    $P = ""', '',
         '    $k = ""', '    $L = "MAIL.MBC;NEWS.MBC"', '    $M = ""', '    $J = "TEL"',
         '    macro("Velmir.mbc")', '; // End of macro //',
@@ -70,6 +48,16 @@ def host1_mac_expected(stamp):
         ';x$________0003 CHAT     雑談',
         ';o$________0004 SOFT     ソフトウェア',
         '; // End of brd //')
+
+
+HOST1 = host1_source(b'1996/05/03 09:07:05', 'AI OF RM BN FN GN BL EV UL LF YZ ZY', ['    $U = "(ignored)"'])
+
+
+def host1_mac_expected(stamp):
+    # -C drops the one-off jobs BL, EV and UL.
+    return host1_source(stamp, 'AI OF RM BN FN GN LF YZ ZY',
+                        ['    $U = "0002;secret"', '    $V = ""', '    $W = ""',
+                         '    $X = ""', '    $Y = ""', '    $Z = "00010004"'])
 
 
 def assign(number, value):

@@ -19,6 +19,13 @@ std::string image_bytes(const MacroImage& image) {
 
 std::string folder(const TempDir& dir) { return dir.path.string() + "/"; }
 
+// The progress line of the file `name` in the folder, up to "Wait".
+std::string progress(const TempDir& dir, const std::string& name) {
+    return sjis("設定ファイルの作成 : \"") + folder(dir) + name + "\" ... Wait";
+}
+
+const std::string kCheckCause = sjis("原因がどこかにないか調べて下さい.\n");
+
 int write_into(const TempDir& dir) {
     settings.macro_directory = folder(dir);
     script::reset();
@@ -53,8 +60,7 @@ TEST(BinaryMacro, TheTwoPlainFiles) {
         EXPECT_EQ(file, plain_macro(reverse));
         EXPECT_EQ(file.substr(31, 7), assign(49, "abcd"));
         EXPECT_EQ(file.substr(91, 6), assign(9, reverse ? "REV" : "TEL"));
-        EXPECT_EQ(script::output(),
-                  sjis("設定ファイルの作成 : \"") + folder(dir) + "abcd.mbc\" ... Wait\b\b\b\bCompleted\n");
+        EXPECT_EQ(script::output(), progress(dir, "abcd.mbc") + "\b\b\b\bCompleted\n");
     }
 }
 
@@ -154,10 +160,8 @@ TEST(BinaryMacro, TooLargeIsReportedAndTheOldFileStays) {
     dir.write("big.MBC", "old contents");
     fill_too_large();
     EXPECT_EQ(write_into(dir), 1);
-    EXPECT_EQ(script::output(), sjis("設定ファイルの作成 : \"") + folder(dir) +
-                                    sjis("big.mbc\" ... Wait\b\b\b\bError\n"
-                                         "\aバイナリマクロが 1024 バイトを超えるため作成出来ません.\n"
-                                         "原因がどこかにないか調べて下さい.\n"));
+    EXPECT_EQ(script::output(), progress(dir, "big.mbc") + "\b\b\b\bError\n" +
+                                    sjis("\aバイナリマクロが 1024 バイトを超えるため作成出来ません.\n") + kCheckCause);
     EXPECT_EQ(dir.read("big.MBC"), "old contents");
     EXPECT_EQ(dir.listing(), "big.MBC");
 }
@@ -167,9 +171,7 @@ TEST(BinaryMacro, NoNameOrNoFolder) {
     init_settings();
     new_macro_defaults();
     EXPECT_EQ(write_into(dir), 1);
-    EXPECT_EQ(script::output(), sjis("設定ファイルの作成 : \"") + folder(dir) +
-                                    sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n"
-                                         "原因がどこかにないか調べて下さい.\n"));
+    EXPECT_EQ(script::output(), progress(dir, ".mbc") + sjis("\a設定ファイルを作成出来ません.\n") + kCheckCause);
     EXPECT_EQ(dir.listing(), "");
 
     settings.log_header = "abcd";
@@ -194,10 +196,8 @@ TEST(BinaryMacro, FailedWriteKeepsTheOldFile) {
     int code = write_into(dir);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(script::output(), sjis("設定ファイルの作成 : \"") + folder(dir) +
-                                    sjis("abcd.mbc\" ... Wait\b\b\b\bError\n"
-                                         "\a設定ファイルを作成出来ません.\n"
-                                         "原因がどこかにないか調べて下さい.\n"));
+    EXPECT_EQ(script::output(), progress(dir, "abcd.mbc") + "\b\b\b\bError\n" +
+                                    sjis("\a設定ファイルを作成出来ません.\n") + kCheckCause);
     EXPECT_EQ(dir.read("abcd.MBC"), "old contents");
     EXPECT_EQ(dir.listing(), "abcd.MBC");
 }
