@@ -11,6 +11,8 @@
 // before the board number, and its rule has five dashes.
 #include "boardlog/board_import.h"
 
+#include <cstring>
+
 #include "boardlog/boardlog_texts.h"
 #include "console/report.h"
 #include "platform/platform.h"
@@ -44,15 +46,44 @@ platform::TextReader reader;
     fail_with(message);
 }
 
-// Reads the next line with the capture's escape sequences removed; false at
-// the end of the log.
-bool next_line(Line& line) {
-    Line raw;
-    platform::ReadResult r = platform::read_line(reader, raw);
+constexpr char kEsc = '\x1b';
+
+// Reads the next line as it stands in the log; false at the end of the log.
+bool next_raw_line(Line& line) {
+    platform::ReadResult r = platform::read_line(reader, line);
     if (r == platform::ReadResult::Failed) fail_reading(boardlog_text::log_read_failed);
-    if (r == platform::ReadResult::End) return false;
-    line = strip_ansi(raw);
+    return r == platform::ReadResult::Line;
+}
+
+void remove_escapes(Line& line) {
+    if (std::memchr(line.bytes, kEsc, line.size()) != nullptr) line = strip_ansi(line);
+}
+
+// Reads the next line with the capture's escape sequences removed.
+bool next_line(Line& line) {
+    if (!next_raw_line(line)) return false;
+    remove_escapes(line);
     return true;
+}
+
+bool is_navo_prefix(char c) { return c == '*' || c == ' '; }
+
+// Board lines and the markers that end a listing begin with "#", "B" or
+// "-"; every marker that can start one, and both table headers, with "N".
+bool may_change_state(char c, bool in_listing) {
+    return c == 'N' || (in_listing && (c == '#' || c == 'B' || c == '-'));
+}
+
+// Most lines of a capture are chat and menus. The escape removal only ever
+// cuts out runs that begin with an ESC byte, so bytes in front of the first
+// ESC stay where they are: when the byte that the tests look at first is
+// already there and no board line or marker that could change anything now
+// begins with it, the line is passed over without removing its escapes.
+bool may_matter(const Line& line, bool in_listing) {
+    std::size_t i = 0;
+    if (run_options.navo_mode && !line.empty() && is_navo_prefix(line.bytes[0])) i = 1;
+    if (i >= line.size()) return false;
+    return line.bytes[i] == kEsc || may_change_state(line.bytes[i], in_listing);
 }
 
 // "#" and three bytes, then the first blank of the line.
@@ -141,9 +172,11 @@ void import_board_list(std::string_view log_name) {
 
     report_start(log_reading, log_name);
     Line line;
-    while (next_line(line)) {
+    while (next_raw_line(line)) {
+        if (!may_matter(line, in_listing)) continue;
+        remove_escapes(line);
         std::string_view rest = line;
-        if (run_options.navo_mode && !rest.empty() && (rest[0] == '*' || rest[0] == ' ')) rest.remove_prefix(1);
+        if (run_options.navo_mode && !rest.empty() && is_navo_prefix(rest[0])) rest.remove_prefix(1);
         if (in_listing && is_board_line(rest)) take_board_line(rest);
         apply_markers(rest, in_listing);
     }

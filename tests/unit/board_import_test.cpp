@@ -242,6 +242,7 @@ TEST_F(ImportTest, NavoForm) {
         {"-K: star and blank removed", true, {kNews, "*" + b1, " " + b2, " " + kSearchEnded, "*" + b1}, {b1, b2}, true},
         {"-K: two blanks lose only one", true, {kNews, "  " + b1, "*" + b2}, {b2}, true},
         {"-K: a line without the extra byte", true, {kNews, b1}, {b1}, true},
+        {"-K: colour after the extra byte", true, {kNews, "*\x1b[7m#001\x1b[m NAME1    First board"}, {b1}, true},
         {"plain form: extra byte means no board line", false, {kNews, "*" + b1, " " + b2, b1}, {b1}, false},
         {"header and 5-dash rule", false, {kNavoHeader, kNavoRule, "*" + b1, " " + b2, kNavoRule, "*" + b1},
          {b1, b2}, true},
@@ -270,6 +271,51 @@ TEST_F(ImportTest, LineEndsOfTheReader) {
     ASSERT_EQ(import(log), -1);
     // The dot beyond byte 255 is gone with the rest of its line.
     EXPECT_EQ(titles(), (std::vector<std::string>{b1, b2 + std::string(25, ' '), b3}));
+}
+
+// The reader against a plain model of its rules, on a file of many 64 KiB
+// buffers: lines of every length up to 600 bytes, all three line ends, a CR
+// LF split by a buffer end, a line running across one, and a 1Ah at the end.
+TEST(LineReader, MatchesTheLineRules) {
+    std::string all;
+    std::vector<std::string> expected;
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const char* ends[] = {"\r\n", "\r", "\n"};
+    const std::size_t buffer = sizeof(platform::TextReader::buffer);
+    while (all.size() < 4 * buffer) {
+        std::size_t length = next(8) == 0 ? next(600) : next(90);
+        if (expected.size() == 700) length = buffer - 1 - all.size();  // CR as the buffer's last byte
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) line.push_back("ab \t\x1b\x82\xa0#"[next(8)]);
+        std::size_t end = expected.size() == 700 ? 0 : next(3);
+        // An empty line ended by LF right after a lone CR would be that CR's LF.
+        if (end == 2 && line.empty() && !all.empty() && all.back() == '\r') end = 1;
+        all += line + ends[end];
+        expected.push_back(line.substr(0, 255));
+    }
+    all += "tail\x1a" "after the end\r\n";
+    expected.push_back("tail");
+
+    TempDir dir;
+    dir.write("lines.txt", all);
+    static platform::TextReader reader;
+    ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
+    ASSERT_EQ(all.substr(0, buffer).back(), '\r');
+    Line line;
+    std::size_t n = 0;
+    platform::ReadResult r;
+    while ((r = platform::read_line(reader, line)) == platform::ReadResult::Line) {
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(std::string(line.view()), expected[n]) << "line " << n;
+        ++n;
+    }
+    platform::close_text(reader);
+    EXPECT_EQ(r, platform::ReadResult::End);
+    EXPECT_EQ(n, expected.size());
 }
 
 TEST_F(ImportTest, MissingLog) {
