@@ -8,8 +8,9 @@ Run from the repository after a build, for example:
 
 It generates a capture log (mostly chat and menu lines, board listings with
 colour sequences every few thousand lines, some lines far over 255 bytes) in
-a temporary folder that also holds VELMIR.CFG and ZOR.CFG, so that
-`velmir -C -Lcap.log` goes straight to the import. Both commands are run
+a temporary folder that also holds the files of examples/ (VELMIR.CFG,
+ZOR.CFG, mac/host1.mac), so that `velmir -C -Lcap.log host1` reads the
+launcher, imports the log and writes the launcher's two files. Both commands are run
 once to warm the page cache, then `runs` times each, alternating, and the
 script prints the median wall times, their ratio and the peak resident
 memory of a velmir run and of `velmir -?` (GNU time). With --line-loop it
@@ -23,6 +24,7 @@ import argparse
 import os
 import random
 import re
+import shutil
 import statistics
 import subprocess
 import tempfile
@@ -83,12 +85,13 @@ def generate(path, size, escape_share=0.1, long_share=0.01, seed=1):
             written += len(chunk)
 
 
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+
+
 def prepare(folder, size, escape_share, long_share):
-    with open(os.path.join(folder, "VELMIR.CFG"), "wb") as f:
-        f.write(b"; Velmir.exe version 3.5\r\n\r\nmachine\t\tPC98\r\nkey_left\t8\r\n"
-                b"key_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n")
-    with open(os.path.join(folder, "ZOR.CFG"), "wb") as f:
-        f.write(b"senddirectory .\\\r\nmacrodirectory .\\\r\n")
+    # VELMIR.CFG, ZOR.CFG (macro folder mac\) and the launcher mac\host1.mac,
+    # so that the run reads the launcher, imports and writes both files.
+    shutil.copytree(EXAMPLES, folder, dirs_exist_ok=True)
     log = os.path.join(folder, "cap.log")
     generate(log, size, escape_share, long_share)
     return log
@@ -143,7 +146,7 @@ def build_line_loop(folder):
 
 
 def heap_summary(exe, folder):
-    done = subprocess.run(["valgrind", "--tool=memcheck", exe, "-C", "-Lcap.log"], cwd=folder,
+    done = subprocess.run(["valgrind", "--tool=memcheck", exe, "-C", "-Lcap.log", "host1"], cwd=folder,
                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     m = re.search(r"total heap usage: ([\d,]+) allocs, ([\d,]+) frees, ([\d,]+) bytes allocated", done.stderr)
     return m.group(0) if m else done.stderr[-400:]
@@ -169,7 +172,7 @@ def main():
         log = prepare(folder, int(args.size_mb * 1024 * 1024), args.escape_share, args.long_share)
         size = os.path.getsize(log)
         wc = ["wc", "-l", "cap.log"]
-        velmir = [exe, "-C", "-Lcap.log"]
+        velmir = [exe, "-C", "-Lcap.log", "host1"]
         lines = subprocess.run(wc, cwd=folder, capture_output=True, text=True).stdout.split()[0]
         print(f"log: {size / 1e6:.1f} MB, {lines} lines")
         timed(wc, folder)
