@@ -1,4 +1,186 @@
+// The board list refreshed from a capture log of the host's board listing.
+//
+// The host lists its boards between a start marker (the NEWS prompt, or a
+// table header followed by its dashed rule) and an end marker (the end of
+// the board search, or a second rule). Each board row starts with "#" and a
+// three-byte number; those four bytes identify the board. Boards already in
+// the list keep their place, search flag and password; new ones are added at
+// the end; boards the log does not show are dropped.
+//
+// In the NAVO form every listing line carries one byte ("*" or a blank)
+// before the board number, and its rule has five dashes.
 #include "boardlog/board_import.h"
 
-// Not built yet.
-void import_board_list(std::string_view) {}
+#include <cstring>
+
+#include "boardlog/boardlog_texts.h"
+#include "console/report.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace {
+
+// The columns of the rule "---- -------- ----...": number, name, title.
+constexpr std::size_t kTitleBytes = 46;
+// A " ･" at or before this byte is part of the name, not the end of the title.
+constexpr std::size_t kEarliestTitleEnd = 15;
+
+struct WorkRow {
+    BoardEntry entry;
+    bool seen = false;
+};
+
+// The board table as it is rebuilt; it replaces the real one only once the
+// whole log was read. Static: it is far too big for a small stack.
+struct WorkCopy {
+    WorkRow rows[kMaxBoards + 1];  // rows 1 to 100
+    int count = 0;
+};
+
+WorkCopy work;
+platform::TextReader reader;
+
+[[noreturn]] void fail_reading(std::string_view message) {
+    platform::close_text(reader);
+    report_error_mark();
+    fail_with(message);
+}
+
+constexpr char kEsc = '\x1b';
+
+// Reads the next line as it stands in the log; false at the end of the log.
+bool next_raw_line(Line& line) {
+    platform::ReadResult r = platform::read_line(reader, line);
+    if (r == platform::ReadResult::Failed) fail_reading(boardlog_text::log_read_failed);
+    return r == platform::ReadResult::Line;
+}
+
+void remove_escapes(Line& line) {
+    if (std::memchr(line.bytes, kEsc, line.size()) != nullptr) line = strip_ansi(line);
+}
+
+// Reads the next line with the capture's escape sequences removed.
+bool next_line(Line& line) {
+    if (!next_raw_line(line)) return false;
+    remove_escapes(line);
+    return true;
+}
+
+bool is_navo_prefix(char c) { return c == '*' || c == ' '; }
+
+// Board lines and the markers that end a listing begin with "#", "B" or
+// "-"; every marker that can start one, and both table headers, with "N".
+bool may_change_state(char c, bool in_listing) {
+    return c == 'N' || (in_listing && (c == '#' || c == 'B' || c == '-'));
+}
+
+// Most lines of a capture are chat and menus. The escape removal only ever
+// cuts out runs that begin with an ESC byte, so bytes in front of the first
+// ESC stay where they are: when the byte that the tests look at first is
+// already there and no board line or marker that could change anything now
+// begins with it, the line is passed over without removing its escapes.
+bool may_matter(const Line& line, bool in_listing) {
+    std::size_t i = 0;
+    if (run_options.navo_mode && !line.empty() && is_navo_prefix(line.bytes[0])) i = 1;
+    if (i >= line.size()) return false;
+    return line.bytes[i] == kEsc || may_change_state(line.bytes[i], in_listing);
+}
+
+// "#" and three bytes, then the first blank of the line.
+bool is_board_line(std::string_view line) {
+    return line.size() >= 5 && line[0] == '#' && line.find(' ') == 4;
+}
+
+void take_board_line(std::string_view line) {
+    std::size_t p = last_pos(boardlog_text::title_end_mark, line);
+    std::string_view cut = p > kEarliestTitleEnd ? line.substr(0, p - 1) : line.substr(0, kTitleBytes);
+    if (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);  // one blank only
+
+    std::string_view key = cut.substr(0, 4);
+    for (int i = 1; i <= work.count; ++i) {
+        WorkRow& row = work.rows[i];
+        if (starts_with(row.entry.title, key)) {
+            row.entry.title = cut;
+            row.seen = true;
+            return;
+        }
+    }
+    if (work.count == kMaxBoards) fail_reading(boardlog_text::too_many_boards);
+    WorkRow& row = work.rows[++work.count];
+    row.entry.title = cut;
+    row.entry.password.clear();
+    row.entry.search = false;
+    row.seen = true;
+}
+
+// After a table header the very next line decides: its rule opens the
+// listing; anything else leaves the listing state as it was. That line is
+// examined no further.
+void check_rule_after_header(std::string_view rule, bool& in_listing) {
+    Line next;
+    if (next_line(next) && starts_with(next, rule)) in_listing = true;
+}
+
+void apply_markers(std::string_view line, bool& in_listing) {
+    using namespace boardlog_text;
+    if (starts_with(line, news_start) || starts_with(line, news_start_dated)) {
+        in_listing = true;
+    } else if (starts_with(line, search_ended)) {
+        in_listing = false;
+    } else if (starts_with(line, plain_header)) {
+        check_rule_after_header(plain_rule, in_listing);
+    } else if (starts_with(line, plain_rule)) {
+        in_listing = false;
+    } else if (starts_with(line, navo_header)) {
+        run_options.navo_mode = true;
+        check_rule_after_header(navo_rule, in_listing);
+    } else if (starts_with(line, navo_rule)) {
+        in_listing = false;
+    }
+}
+
+void rebuild_board_table() {
+    int count = 0;
+    int searched = 0;
+    int with_password = 0;
+    for (int i = 1; i <= work.count; ++i) {
+        const WorkRow& row = work.rows[i];
+        if (!row.seen) continue;
+        settings.boards[++count] = row.entry;
+        if (row.entry.search) {
+            ++searched;
+            if (!row.entry.password.empty()) ++with_password;
+        }
+    }
+    settings.board_count = static_cast<std::int16_t>(count);
+    settings.search_count = static_cast<std::int16_t>(searched);
+    settings.search_password_count = static_cast<std::int16_t>(with_password);
+}
+
+}  // namespace
+
+void import_board_list(std::string_view log_name) {
+    using namespace boardlog_text;
+    if (!platform::open_text(reader, log_name)) fail_open(log_open_failed);
+
+    work.count = settings.board_count;
+    for (int i = 1; i <= kMaxBoards; ++i) {
+        work.rows[i].entry = settings.boards[i];
+        work.rows[i].seen = false;
+    }
+    bool in_listing = false;
+
+    report_start(log_reading, log_name);
+    Line line;
+    while (next_raw_line(line)) {
+        if (!may_matter(line, in_listing)) continue;
+        remove_escapes(line);
+        std::string_view rest = line;
+        if (run_options.navo_mode && !rest.empty() && is_navo_prefix(rest[0])) rest.remove_prefix(1);
+        if (in_listing && is_board_line(rest)) take_board_line(rest);
+        apply_markers(rest, in_listing);
+    }
+    rebuild_board_table();
+    platform::close_text(reader);
+    report_completed();
+}

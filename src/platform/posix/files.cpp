@@ -11,6 +11,10 @@
 #include <cstring>
 #include <ctime>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "platform/posix/host_paths.h"
 
@@ -215,9 +219,53 @@ bool open_text(TextReader& reader, std::string_view path) {
 
 namespace {
 
-std::size_t find_from(const TextReader& r, std::size_t from, char c) {
-    const void* hit = std::memchr(r.buffer + from, c, r.end - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - r.buffer) : r.end;
+bool is_line_stop(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
+
+// Appends buffer[from, stop) to `line`, where stop is the first CR, LF or
+// 1Ah at or after `from` (or `end` when there is none), and returns stop.
+// Bytes beyond the line's 255 are passed over without being stored. Every
+// byte of the file passes through here once, so where the processor allows
+// it looks at 32 bytes at a time and copies them with the same loads.
+std::size_t append_to_line_stop(const char* buffer, std::size_t from, std::size_t end, Line& line) {
+    std::size_t i = from;
+    std::size_t length = line.length;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i sub = _mm_set1_epi8('\x1a');
+    auto stops = [&](__m128i v) {
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, sub)));
+    };
+    // 32 bytes a round: most lines end within the first one or two.
+    for (; i + 32 <= end; i += 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i + 16));
+        // Whole blocks are stored while they fit; whatever lies past the
+        // line stop is beyond `length` and does not count.
+        if (length + 32 <= Line::capacity) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line.bytes + length), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line.bytes + length + 16), b);
+        } else if (length < Line::capacity) {
+            std::size_t room = Line::capacity - length;
+            std::memcpy(line.bytes + length, buffer + i, room < 32 ? room : 32);
+        }
+        unsigned mask = static_cast<unsigned>(stops(a)) | (static_cast<unsigned>(stops(b)) << 16);
+        if (mask != 0) {
+            std::size_t k = static_cast<std::size_t>(__builtin_ctz(mask));
+            length += k;
+            line.length = length < Line::capacity ? length : Line::capacity;
+            return i + k;
+        }
+        length += 32;
+    }
+    if (length > Line::capacity) length = Line::capacity;
+#endif
+    for (; i < end && !is_line_stop(buffer[i]); ++i) {
+        if (length < Line::capacity) line.bytes[length++] = buffer[i];
+    }
+    line.length = length;
+    return i;
 }
 
 bool refill(TextReader& r) {
@@ -228,9 +276,6 @@ bool refill(TextReader& r) {
         r.pos = 0;
         r.end = static_cast<std::size_t>(n);
         if (n == 0) r.at_eof = true;
-        r.next_cr = find_from(r, 0, '\r');
-        r.next_lf = find_from(r, 0, '\n');
-        r.next_sub = find_from(r, 0, '\x1a');
         return true;
     }
 }
@@ -251,14 +296,8 @@ ReadResult read_line(TextReader& r, Line& line) {
             if (r.buffer[r.pos] == '\n') ++r.pos;
             continue;
         }
-        if (r.next_cr < r.pos) r.next_cr = find_from(r, r.pos, '\r');
-        if (r.next_lf < r.pos) r.next_lf = find_from(r, r.pos, '\n');
-        if (r.next_sub < r.pos) r.next_sub = find_from(r, r.pos, '\x1a');
-        std::size_t stop = r.next_cr < r.next_lf ? r.next_cr : r.next_lf;
-        if (r.next_sub < stop) stop = r.next_sub;
-
+        std::size_t stop = append_to_line_stop(r.buffer, r.pos, r.end, line);
         bool started = in_line || stop != r.pos;
-        line.append(std::string_view(r.buffer + r.pos, stop - r.pos));
         if (stop == r.end) {  // the line goes on in the next buffer
             in_line = true;
             r.pos = r.end;
@@ -271,7 +310,14 @@ ReadResult read_line(TextReader& r, Line& line) {
             r.pos = r.end;
             return started ? ReadResult::Line : ReadResult::End;
         }
-        if (c == '\r') r.pending_cr = true;
+        if (c == '\r') {
+            // The LF of a CR LF is taken at once when it is at hand.
+            if (r.pos == r.end) {
+                r.pending_cr = true;
+            } else if (r.buffer[r.pos] == '\n') {
+                ++r.pos;
+            }
+        }
         return ReadResult::Line;
     }
 }

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Capture-log import against `wc -l`, on a generated capture log.
+
+Run from the repository after a build, for example:
+
+    python3 bench/board_import_bench.py --exe build/velmir
+    python3 bench/board_import_bench.py --exe build/velmir --size-mb 100 --runs 9 --line-loop --heap
+
+It generates a capture log (mostly chat and menu lines, board listings with
+colour sequences every few thousand lines, some lines far over 255 bytes) in
+a temporary folder that also holds the files of examples/ (VELMIR.CFG,
+ZOR.CFG, mac/host1.mac), so that `velmir -C -Lcap.log host1` reads the
+launcher, imports the log and writes the launcher's two files. Both commands are run
+once to warm the page cache, then `runs` times each, alternating, and the
+script prints the median wall times, their ratio and the peak resident
+memory of a velmir run and of `velmir -?` (GNU time). With --line-loop it
+also times a minimal memchr line loop built with cc, the floor of any
+line-by-line reader. With --heap it also runs velmir under
+valgrind on a 1 MB and on the full-size log and prints both heap summaries
+(the allocation counts should be equal). Without --exe the executable comes
+from VELMIR_EXE.
+"""
+import argparse
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+NEWS = "NEWS :日付指定 ([RET]:news)".encode("cp932")
+SEARCH_ENDED = "BOARD NEWS :検索が終了しました。".encode("cp932")
+PLAIN_HEADER = b"No.  Name     Board title"
+PLAIN_RULE = b"---- -------- --------------------------------"
+DOT = " ･".encode("cp932")
+
+
+def chat_pool(rng, escape_share, long_share):
+    """Lines outside any listing: an 80-column session's menus and messages."""
+    words = [w.encode("cp932") for w in
+             ["こんにちは", "掲示板", "ファイル", "ﾀﾞｳﾝﾛｰﾄﾞ", "メール", "了解です", "よろしく", "今日は", "新着"]]
+    words += [b"hello", b"the", b"host", b"ZMODEM", b"12/03/04", b"OK", b"[RET]", b"-->", b"No", b"Board"]
+    pool = []
+    for _ in range(5000):
+        line = b""
+        limit = rng.randint(10, 78)
+        while len(line) < limit:
+            line += rng.choice(words) + b" "
+        line = line[:78].rstrip()
+        roll = rng.random()
+        if roll < escape_share / 2:  # a coloured line
+            line = b"\x1b[%dm" % rng.randint(30, 37) + line + b"\x1b[m"
+        elif roll < escape_share:  # a coloured word inside
+            cut = len(line) // 2
+            line = line[:cut] + b"\x1b[7m" + line[cut:] + b"\x1b[m"
+        pool.append(line + b"\r\n")
+    for _ in range(int(5000 * long_share)):  # far over 255 bytes
+        body = bytes(rng.choice(b"abcdefgh XYZ0123") for _ in range(rng.randint(256, 3000)))
+        pool.append(rng.choice([b"", b"#", b"\x1b[33m", b"N"]) + body + b"\r\n")
+    return pool
+
+
+def listing(boards):
+    out = [b"\x1b[2J" + NEWS + b"\r\n", PLAIN_HEADER + b"\r\n", PLAIN_RULE + b"\r\n"]
+    for n in range(1, boards + 1):
+        title = ("掲示板その%d" % n).encode("cp932")
+        line = (b"\x1b[1;33m#%03d\x1b[m NAME%04d \x1b[36m" % (n, n)) + title + b"\x1b[m" + DOT + b" 12/03/04 new"
+        out.append(line + b"\r\n")
+    out.append(SEARCH_ENDED + b"\r\n")
+    return b"".join(out)
+
+
+def generate(path, size, escape_share=0.1, long_share=0.01, seed=1):
+    """About 3000 session lines, then a listing of 90 boards, over and over."""
+    rng = random.Random(seed)
+    pool = chat_pool(rng, escape_share, long_share)
+    block = listing(90)
+    written = 0
+    with open(path, "wb") as f:
+        while written < size:
+            chunk = b"".join(rng.choices(pool, k=3000)) + block
+            f.write(chunk)
+            written += len(chunk)
+
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+
+
+def prepare(folder, size, escape_share, long_share):
+    # VELMIR.CFG, ZOR.CFG (macro folder mac\) and the launcher mac\host1.mac,
+    # so that the run reads the launcher, imports and writes both files.
+    shutil.copytree(EXAMPLES, folder, dirs_exist_ok=True)
+    log = os.path.join(folder, "cap.log")
+    generate(log, size, escape_share, long_share)
+    return log
+
+
+def timed(argv, cwd):
+    """Wall time of one run and its exit code."""
+    start = time.perf_counter()
+    code = subprocess.call(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start, code
+
+
+def peak_rss_kib(argv, cwd):
+    """Maximum resident set size as GNU time reports it (wait4 in Python
+    would count the forked interpreter's pages too)."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *argv], cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return int(done.stderr.strip().splitlines()[-1])
+
+
+# The least any line-by-line reader can do: one memchr for LF per line, 64 KiB
+# reads. Shown beside wc -l, which counts LF bytes without visiting lines.
+LINE_LOOP_C = r"""
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+static char buf[1 << 16];
+int main(int argc, char **argv) {
+    int fd = open(argv[1], O_RDONLY);
+    long lines = 0;
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        for (char *p = buf, *e = buf + n; (p = memchr(p, '\n', (size_t)(e - p))) != NULL; ++p) ++lines;
+    printf("%ld\n", lines);
+    return 0;
+}
+"""
+
+
+def build_line_loop(folder):
+    source = os.path.join(folder, "line_loop.c")
+    exe = os.path.join(folder, "line_loop")
+    with open(source, "w") as f:
+        f.write(LINE_LOOP_C)
+    if subprocess.call(["cc", "-O2", "-o", exe, source], stderr=subprocess.DEVNULL) != 0:
+        return None
+    return exe
+
+
+def heap_summary(exe, folder):
+    done = subprocess.run(["valgrind", "--tool=memcheck", exe, "-C", "-Lcap.log", "host1"], cwd=folder,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    m = re.search(r"total heap usage: ([\d,]+) allocs, ([\d,]+) frees, ([\d,]+) bytes allocated", done.stderr)
+    return m.group(0) if m else done.stderr[-400:]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--exe", default=os.environ.get("VELMIR_EXE"))
+    ap.add_argument("--size-mb", type=float, default=100)
+    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--escape-share", type=float, default=0.1,
+                    help="share of session lines with colour sequences (half of them at the line start)")
+    ap.add_argument("--long-share", type=float, default=0.01, help="share of session lines over 255 bytes")
+    ap.add_argument("--line-loop", action="store_true",
+                    help="also time a minimal memchr line loop (built with cc) as the floor of line-by-line reading")
+    ap.add_argument("--heap", action="store_true", help="also compare valgrind heap summaries (1 MB vs full size)")
+    args = ap.parse_args()
+    if not args.exe:
+        ap.error("give --exe or set VELMIR_EXE")
+    exe = os.path.abspath(args.exe)
+
+    with tempfile.TemporaryDirectory() as folder:
+        log = prepare(folder, int(args.size_mb * 1024 * 1024), args.escape_share, args.long_share)
+        size = os.path.getsize(log)
+        wc = ["wc", "-l", "cap.log"]
+        velmir = [exe, "-C", "-Lcap.log", "host1"]
+        lines = subprocess.run(wc, cwd=folder, capture_output=True, text=True).stdout.split()[0]
+        print(f"log: {size / 1e6:.1f} MB, {lines} lines")
+        timed(wc, folder)
+        _, code = timed(velmir, folder)
+        print(f"velmir exit code: {code}")
+        line_loop = build_line_loop(folder) if args.line_loop else None
+
+        times = {"wc": [], "velmir": [], "loop": []}
+        for _ in range(args.runs):
+            times["wc"].append(timed(wc, folder)[0])
+            times["velmir"].append(timed(velmir, folder)[0])
+            if line_loop:
+                times["loop"].append(timed([line_loop, "cap.log"], folder)[0])
+        wc_median = statistics.median(times["wc"])
+        velmir_median = statistics.median(times["velmir"])
+        print(f"wc -l          median {wc_median * 1000:8.1f} ms   ({args.runs} runs)")
+        print(f"velmir -C -L   median {velmir_median * 1000:8.1f} ms   ({args.runs} runs)")
+        if line_loop:
+            loop_median = statistics.median(times["loop"])
+            print(f"memchr loop    median {loop_median * 1000:8.1f} ms   (ratio to wc {loop_median / wc_median:.2f})")
+        print(f"ratio velmir / wc: {velmir_median / wc_median:.2f}")
+        rss = peak_rss_kib(velmir, folder)
+        print(f"velmir peak RSS: {rss} KiB (/usr/bin/time)")
+        print(f"velmir -? peak RSS: {peak_rss_kib([exe, '-?'], folder)} KiB (baseline)")
+
+        if args.heap:
+            print(f"heap, {args.size_mb:g} MB log: {heap_summary(exe, folder)}")
+            generate(log, 1024 * 1024, args.escape_share, args.long_share)
+            print(f"heap, 1 MB log:  {heap_summary(exe, folder)}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "boardlog/board_import.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+#include "support/console_script.h"
+#include "support/sjis.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct Board {
+    std::string title;
+    std::string password;
+    bool search = false;
+    bool operator==(const Board&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Board& b) {
+    return os << "{\"" << utf8(b.title) << "\", \"" << b.password << "\", " << (b.search ? "o" : "x") << "}";
+}
+
+const std::string kNews = sjis("NEWS :日付指定 ([RET]:news)");
+const std::string kNewsDated = sjis("NEWS :日付指定 YY/MM/DD ([RET]:news)");
+const std::string kSearchEnded = sjis("BOARD NEWS :検索が終了しました。");
+const std::string kPlainHeader = "No.  Name     Board title";
+const std::string kPlainRule = "---- -------- --------------------------------";
+const std::string kNavoHeader = "No.   Name     Board title";
+const std::string kNavoRule = "----- -------- --------------------------------";
+const std::string kDot = " \xA5";  // a blank and the half-width middle dot
+
+// Lines joined with CR LF, as the capture writes them.
+std::string log_of(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += l + "\r\n";
+    return all;
+}
+
+// One board line inside a NEWS listing.
+std::string listing_of(const std::vector<std::string>& board_lines) {
+    std::vector<std::string> lines = {"welcome", kNews};
+    lines.insert(lines.end(), board_lines.begin(), board_lines.end());
+    lines.push_back(kSearchEnded);
+    return log_of(lines);
+}
+
+struct ImportTest : ::testing::Test {
+    TempDir dir;
+    ChangeDir cd{dir.path};
+
+    void SetUp() override {
+        init_settings();
+        run_options.navo_mode = false;
+        script::reset();
+    }
+
+    void set_boards(const std::vector<Board>& boards) {
+        settings.board_count = static_cast<std::int16_t>(boards.size());
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+            BoardEntry& e = settings.boards[i + 1];
+            e.title = boards[i].title;
+            e.password = boards[i].password;
+            e.search = boards[i].search;
+        }
+    }
+
+    static std::vector<Board> boards() {
+        std::vector<Board> out;
+        for (int i = 1; i <= settings.board_count; ++i) {
+            const BoardEntry& e = settings.boards[i];
+            out.push_back({std::string(e.title.view()), std::string(e.password.view()), e.search});
+        }
+        return out;
+    }
+
+    static std::vector<std::string> titles() {
+        std::vector<std::string> out;
+        for (const Board& b : boards()) out.push_back(b.title);
+        return out;
+    }
+
+    // Writes cap.log and imports it; the exit code, -1 when it returned.
+    int import(const std::string& log) {
+        dir.write("cap.log", log);
+        return script::call_catching_exit([] { import_board_list("cap.log"); });
+    }
+};
+
+TEST_F(ImportTest, MarkersOpenAndCloseTheListing) {
+    const std::string b1 = "#001 NAME1    First board";
+    const std::string b2 = "#002 NAME2    Second board";
+    const std::string outside = "#009 OUTSIDE  Not listed";
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"NEWS to end of search", {outside, kNews, b1, b2, kSearchEnded, outside}, {b1, b2}},
+        {"dated NEWS to the rule", {kNewsDated, b1, kPlainRule, outside}, {b1}},
+        {"header and rule, closed by the rule", {outside, kPlainHeader, kPlainRule, b1, b2, kPlainRule, outside},
+         {b1, b2}},
+        {"a listing reopened later", {kNews, b1, kSearchEnded, outside, kNews, b2}, {b1, b2}},
+        {"markers with colour sequences", {"\x1b[33m" + kNews + "\x1b[m", "\x1b[7m#001\x1b[m NAME1    First board"},
+         {b1}},
+        {"no marker at all", {b1, b2}, {}},
+        {"a listing without board lines", {kNews, "nothing here", kSearchEnded}, {}},
+        // The header is followed by something else than its rule: the state
+        // stays as it was and that line is neither a board line nor a marker.
+        {"header, then no rule", {kPlainHeader, b1, b2}, {}},
+        {"header inside a listing, then a board line", {kNews, kPlainHeader, b1, b2}, {b2}},
+        {"header, then the end marker", {kNews, kPlainHeader, kSearchEnded, b1}, {b1}},
+        {"header as the last line", {kNews, b1, kPlainHeader}, {b1}},
+        // Only the start of a line counts.
+        {"marker not at the first byte", {" " + kNews, b1}, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_EQ(import(log_of(c.lines)), -1) << c.what;
+        EXPECT_EQ(titles(), c.expected) << c.what;
+    }
+}
+
+TEST_F(ImportTest, BoardLineIsCutToItsTitle) {
+    const std::string title = "#001 NAME1234 Board title";
+    const std::string long_line = "#002 LONGNAME 0123456789012345678901234567890123456789";
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string title;  // empty: no board line
+    } cases[] = {
+        {"short line taken whole", title, title},
+        {"one of eight trailing blanks removed", title + std::string(8, ' '), title + std::string(7, ' ')},
+        {"long line cut to 46 bytes", long_line, long_line.substr(0, 46)},
+        {"blank at byte 46 removed after the cut", long_line.substr(0, 45) + "   x", long_line.substr(0, 45)},
+        {"dot after byte 15 cuts before its blank", title + kDot + " 12/03/04", title},
+        {"the last dot counts", title + kDot + "x" + kDot + "y", title + kDot + "x"},
+        {"dot at byte 16", "#001 NAME12345x" + kDot + "zz", "#001 NAME12345x"},
+        {"dot at byte 15 is no cut", "#001 NAME12345" + kDot + "zz", "#001 NAME12345" + kDot + "zz"},
+        {"dot within the name", "#001 NA" + kDot + "ME Title", "#001 NA" + kDot + "ME Title"},
+        {"dot beyond byte 46: cut there, then 46 bytes", long_line + "abcdef" + kDot, long_line.substr(0, 46)},
+        {"blank before the dot is not doubled", title + " " + kDot, title},
+        {"number and blank only", "#001 ", "#001"},
+        {"first blank at byte 4", "#12 NAME     Title", ""},
+        {"first blank at byte 6", "#0001 NAME   Title", ""},
+        {"a blank at byte 5, but an earlier one", "#1 2 NAME    Title", ""},
+        {"no blank", "#001NAME", ""},
+        {"no # at the start", "001  NAME     Title", ""},
+        {"double-byte title", sjis("#003 ｻﾝﾌﾟﾙ   日本語の掲示板"), sjis("#003 ｻﾝﾌﾟﾙ   日本語の掲示板")},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ASSERT_EQ(import(listing_of({c.line})), -1) << c.what;
+        std::vector<std::string> expected;
+        if (!c.title.empty()) expected.push_back(c.title);
+        EXPECT_EQ(titles(), expected) << c.what;
+    }
+}
+
+TEST_F(ImportTest, KeepsKnownBoardsAndAppendsNewOnes) {
+    set_boards({{"#001 OLD1     old text", "pw1", true},
+                {"#002 OLD2     dropped", "pw2", true},
+                {"#003 OLD3     old text", "", true},
+                {"#004 OLD4     dropped", "", false},
+                {"#005 OLD5     old text", "pw5", false}});
+    ASSERT_EQ(import(listing_of({"#006 NEW6     first new", "#003 NEW3     new text", "#001 NEW1     new text",
+                                 "#007 NEW7     second new", "#003 AGAIN    later text", "#005 NEW5     new text",
+                                 "#006 NEW6     new text again"})),
+              -1);
+    std::vector<Board> expected = {{"#001 NEW1     new text", "pw1", true},
+                                   {"#003 AGAIN    later text", "", true},
+                                   {"#005 NEW5     new text", "pw5", false},
+                                   {"#006 NEW6     new text again", "", false},
+                                   {"#007 NEW7     second new", "", false}};
+    EXPECT_EQ(boards(), expected);
+    EXPECT_EQ(settings.search_count, 2);
+    EXPECT_EQ(settings.search_password_count, 1);
+    EXPECT_EQ(script::output(), sjis("ログ内容の読み込み : \"cap.log\" ... Wait\b\b\b\bCompleted\n"));
+}
+
+TEST_F(ImportTest, EmptyListingEmptiesTheList) {
+    set_boards({{"#001 OLD1     text", "pw1", true}});
+    ASSERT_EQ(import(log_of({"no listing here"})), -1);
+    EXPECT_EQ(settings.board_count, 0);
+    EXPECT_EQ(settings.search_count, 0);
+    EXPECT_EQ(settings.search_password_count, 0);
+}
+
+// "#000 NAME     Board 0" and so on, up to "#999".
+std::string board(int n) {
+    std::string number = std::to_string(n);
+    return "#" + std::string(3 - number.size(), '0') + number + " NAME     Board " + number;
+}
+
+TEST_F(ImportTest, AtMostOneHundredRows) {
+    struct Case {
+        const char* what;
+        int old_rows;       // #000 ... in the list before
+        int first_in_log;   // boards the log shows: first_in_log ...
+        int count_in_log;
+        int exit_code;      // -1: imported
+        int board_count;    // after a successful import
+    } cases[] = {
+        {"100 new boards fit", 0, 0, 100, -1, 100},
+        {"the 101st new board", 0, 0, 101, 1, 0},
+        {"70 old rows and 40 new boards, the old ones all missing", 70, 100, 40, 1, 70},
+        {"70 old rows and 30 new boards", 70, 100, 30, -1, 30},
+        {"70 old rows shown again and 30 new", 70, 0, 100, -1, 100},
+        {"70 old rows shown again and 31 new", 70, 0, 101, 1, 70},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<Board> old;
+        for (int i = 0; i < c.old_rows; ++i) old.push_back({board(i), "", true});
+        set_boards(old);
+        std::vector<std::string> lines;
+        for (int i = 0; i < c.count_in_log; ++i) lines.push_back(board(c.first_in_log + i));
+        EXPECT_EQ(import(listing_of(lines)), c.exit_code) << c.what;
+        EXPECT_EQ(settings.board_count, c.board_count) << c.what;
+        if (c.exit_code == 1) {
+            // The list is left as it was.
+            EXPECT_EQ(boards(), old) << c.what;
+            EXPECT_EQ(script::output(),
+                      sjis("ログ内容の読み込み : \"cap.log\" ... Wait\b\b\b\bError\n\aボード数が多すぎます.\n"))
+                << c.what;
+        }
+    }
+}
+
+TEST_F(ImportTest, NavoForm) {
+    const std::string b1 = "#001 NAME1    First board";
+    const std::string b2 = "#002 NAME2    Second board";
+    struct Case {
+        const char* what;
+        bool dash_k;
+        std::vector<std::string> lines;
+        std::vector<std::string> expected;
+        bool navo_after;
+    } cases[] = {
+        {"-K: star and blank removed", true, {kNews, "*" + b1, " " + b2, " " + kSearchEnded, "*" + b1}, {b1, b2}, true},
+        {"-K: two blanks lose only one", true, {kNews, "  " + b1, "*" + b2}, {b2}, true},
+        {"-K: a line without the extra byte", true, {kNews, b1}, {b1}, true},
+        {"-K: colour after the extra byte", true, {kNews, "*\x1b[7m#001\x1b[m NAME1    First board"}, {b1}, true},
+        {"plain form: extra byte means no board line", false, {kNews, "*" + b1, " " + b2, b1}, {b1}, false},
+        {"header and 5-dash rule", false, {kNavoHeader, kNavoRule, "*" + b1, " " + b2, kNavoRule, "*" + b1},
+         {b1, b2}, true},
+        {"header alone switches the mode on", false, {kNavoHeader, "something", kNews, "*" + b1}, {b1}, true},
+        {"lines before the header keep their byte", false, {kNews, "*" + b1, kNavoHeader, "x", "*" + b2}, {b2},
+         true},
+        {"4-dash rule does not follow the NAVO header", false, {kNavoHeader, kPlainRule, "*" + b1}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        run_options.navo_mode = c.dash_k;
+        ASSERT_EQ(import(log_of(c.lines)), -1) << c.what;
+        EXPECT_EQ(titles(), c.expected) << c.what;
+        EXPECT_EQ(run_options.navo_mode, c.navo_after) << c.what;
+    }
+}
+
+TEST_F(ImportTest, LineEndsOfTheReader) {
+    // Lone CR, lone LF and CR LF all end a line; 1Ah ends the file; a line
+    // over 255 bytes counts with its first 255 bytes only.
+    const std::string b1 = "#001 NAME1    First";
+    const std::string b2 = "#002 NAME2    Second";
+    const std::string b3 = "#003 NAME3    Third";
+    std::string log = kNews + "\r" + b1 + "\n" + std::string(300, 'x') + kSearchEnded + "\r\n" + b2 +
+                      std::string(260, ' ') + kDot + "\r\r\n" + b3 + "\x1a" + "#004 NAME4    After the end\r\n";
+    ASSERT_EQ(import(log), -1);
+    // The dot beyond byte 255 is gone with the rest of its line.
+    EXPECT_EQ(titles(), (std::vector<std::string>{b1, b2 + std::string(25, ' '), b3}));
+}
+
+// The reader against a plain model of its rules, on a file of many 64 KiB
+// buffers: lines of every length up to 600 bytes, all three line ends, a CR
+// LF split by a buffer end, a line running across one, and a 1Ah at the end.
+TEST(LineReader, MatchesTheLineRules) {
+    std::string all;
+    std::vector<std::string> expected;
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const char* ends[] = {"\r\n", "\r", "\n"};
+    const std::size_t buffer = sizeof(platform::TextReader::buffer);
+    while (all.size() < 4 * buffer) {
+        std::size_t length = next(8) == 0 ? next(600) : next(90);
+        if (expected.size() == 700) length = buffer - 1 - all.size();  // CR as the buffer's last byte
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) line.push_back("ab \t\x1b\x82\xa0#"[next(8)]);
+        std::size_t end = expected.size() == 700 ? 0 : next(3);
+        // An empty line ended by LF right after a lone CR would be that CR's LF.
+        if (end == 2 && line.empty() && !all.empty() && all.back() == '\r') end = 1;
+        all += line + ends[end];
+        expected.push_back(line.substr(0, 255));
+    }
+    all += "tail\x1a" "after the end\r\n";
+    expected.push_back("tail");
+
+    TempDir dir;
+    dir.write("lines.txt", all);
+    static platform::TextReader reader;
+    ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
+    ASSERT_EQ(all.substr(0, buffer).back(), '\r');
+    Line line;
+    std::size_t n = 0;
+    platform::ReadResult r;
+    while ((r = platform::read_line(reader, line)) == platform::ReadResult::Line) {
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(std::string(line.view()), expected[n]) << "line " << n;
+        ++n;
+    }
+    platform::close_text(reader);
+    EXPECT_EQ(r, platform::ReadResult::End);
+    EXPECT_EQ(n, expected.size());
+}
+
+TEST_F(ImportTest, MissingLog) {
+    set_boards({{"#001 OLD1     text", "pw1", true}});
+    EXPECT_EQ(script::call_catching_exit([] { import_board_list("none.log"); }), 1);
+    EXPECT_EQ(script::output(), sjis("\n\aError: ログを読み込めません.\n"));
+    EXPECT_EQ(settings.board_count, 1);
+}
+
+TEST_F(ImportTest, ReadFailure) {
+    // Reading the start of this process's memory fails with an I/O error.
+    if (!platform::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    set_boards({{"#001 OLD1     text", "pw1", true}});
+    EXPECT_EQ(script::call_catching_exit([] { import_board_list("/proc/self/mem"); }), 1);
+    EXPECT_EQ(script::output(),
+              sjis("ログ内容の読み込み : \"/proc/self/mem\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n"));
+    EXPECT_EQ(settings.board_count, 1);
+}
+
+}  // namespace
