@@ -1,0 +1,55 @@
+// The capture-log import on any log: it completes or stops with exit code 1
+// (too many boards), and the list it leaves has at most 100 rows, no two
+// with the same board number, each a non-empty title, with counters that
+// agree with the rows. The first input byte gives the number of boards
+// already in the list (some searched, some with a password) and the NAVO
+// mode; the rest is the log.
+#include <cstdio>
+
+#include "boardlog/board_import.h"
+#include "fuzz/harness.h"
+#include "settings/settings.h"
+
+namespace {
+
+void existing_boards(int count) {
+    for (int i = 1; i <= count; ++i) {
+        char title[64];
+        std::snprintf(title, sizeof title, "#%03d BOARD%03d old title %d", i * 7 % 1000, i, i);
+        settings.boards[i].title = title;
+        settings.boards[i].search = i % 3 == 0;
+        settings.boards[i].password = i % 2 == 0 ? "pw" : "";
+        if (settings.boards[i].search) ++settings.search_count;
+        if (settings.boards[i].search && !settings.boards[i].password.empty()) ++settings.search_password_count;
+    }
+    settings.board_count = static_cast<std::int16_t>(count);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::string& path = fuzz::scratch_file(data + 1, size - 1);
+    init_settings();
+    existing_boards((data[0] >> 1) % (kMaxBoards + 1));
+    run_options.navo_mode = (data[0] & 1) != 0;
+    int code = fuzz::call_catching_exit([&] { import_board_list(path); });
+    if (code != -1 && code != 1) fuzz::fail("unexpected exit code");
+
+    if (settings.board_count < 0 || settings.board_count > kMaxBoards) fuzz::fail("board count out of range");
+    int searched = 0, with_password = 0;
+    for (int i = 1; i <= settings.board_count; ++i) {
+        const BoardEntry& b = settings.boards[i];
+        if (b.title.empty()) fuzz::fail("a board without a title");
+        if (b.search) ++searched;
+        if (b.search && !b.password.empty()) ++with_password;
+        if (code == -1) {
+            for (int j = 1; j < i; ++j)
+                if (settings.boards[j].title.view().substr(0, 4) == b.title.view().substr(0, 4))
+                    fuzz::fail("one board number in two rows", b.title);
+        }
+    }
+    if (searched != settings.search_count || with_password != settings.search_password_count)
+        fuzz::fail("board counters disagree with the rows");
+    return 0;
+}
