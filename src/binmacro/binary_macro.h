@@ -1,3 +1,35 @@
 #pragma once
-// The launcher as the terminal's compiled macro.
+// The launcher as the terminal's compiled macro (<log_header>.MBC): the same
+// assignments as the macro source, as byte records, in at most 1024 bytes.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+inline constexpr std::uint16_t kMacroImageSize = 1024;
+
+// The whole file, assembled before anything is written.
+struct MacroImage {
+    std::uint8_t bytes[kMacroImageSize];
+    std::uint16_t used = 0;
+    bool incomplete = false;  // an item did not fit and was left out
+};
+
+// Each appends its whole item or, when it does not fit, nothing (and marks
+// the image incomplete). A string keeps one byte of the image free.
+void append_byte(MacroImage& image, std::uint8_t b);
+void append_word(MacroImage& image, std::uint16_t w);  // low byte first
+void append_string(MacroImage& image, std::string_view s);  // then 00h
+
+// The terminal's number of a macro variable: A to Z are 0 to 25, a to z 26
+// to 51.
+std::uint8_t variable_number(char name);
+// Assembles the launcher from the settings.
+void build_macro_image(MacroImage& image);
+
+void write_image_byte(platform::OutputFile& file, std::uint8_t b);
+[[noreturn]] void report_create_failure();
+
+// Writes <macro_directory><log_header>.MBC, or ends the program; an old file
+// is replaced only by a complete new one.
 void write_binary_macro();

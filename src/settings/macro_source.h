@@ -1,6 +1,32 @@
 #pragma once
-// The launcher as macro source text, written and read back.
+// The launcher as macro source text (<log_header>.MAC), written and read
+// back. Besides the variable assignments the file keeps the whole board list
+// in a comment block, so that nothing is lost between runs.
 #include <string_view>
 
+#include "platform/platform.h"
+#include "text/text.h"
+
+// Writes <macro_directory><log_header>.MAC; nothing at all when log_header
+// is empty. Ends the program on failure, leaving any old file as it was.
 void write_macro_source();
+// Fills the settings from a macro source, or ends the program.
 void read_macro_source(std::string_view path);
+
+// Doubles backslashes and puts a backslash before double quotes, leaving
+// double-byte characters (whose second byte may be 5Ch) alone.
+Line escape_macro_text(std::string_view text);
+// Undoes escape_macro_text.
+Line unescape_macro_text(std::string_view text);
+// "1996/05/03 09:07:05" from the host clock.
+Text<32> format_timestamp();
+// "o" for a searched board, "x" for the others.
+std::string_view search_mark(bool search);
+// The bytes between the first and the last double quote; empty with fewer
+// than two.
+std::string_view quoted_value(std::string_view line);
+// "$x = " for the letter x: how a value line is recognised.
+Text<8> variable_key(char name);
+
+void write_source_line(platform::OutputFile& file, std::string_view line);
+[[noreturn]] void report_write_failure();

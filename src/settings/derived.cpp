@@ -1,0 +1,127 @@
+#include "settings/derived.h"
+
+#include "settings/derived_texts.h"
+
+using namespace derived_text;
+
+// The order here is the order of the codes in $z.
+const OptionCode kOptionCodes[kOptionCodeCount] = {
+    {code_ai, 8},  {code_of, 9},  {code_tl, 25}, {code_cl, 10}, {code_rm, 1},  {code_dm, 2},  {code_bn, 3},
+    {code_bs, 4},  {code_fn, 5},  {code_gn, 6},  {code_rl, 7},  {code_ds, 14}, {code_dg, 15}, {code_dp, 16},
+    {code_dt, 17}, {code_nr, 18}, {code_df, 19}, {code_bl, 12}, {code_ev, 11}, {code_ul, 13}, {code_lm, 21},
+    {code_lf, 22}, {code_lg, 23}, {code_ll, 24}, {code_al, 20}, {code_mc, 27}, {code_oo, 28}, {code_at, 0},
+};
+
+const ProtocolCode kProtocolCodes[kProtocolCount] = {
+    {kYmodem, code_yy, code_zy},
+    {kYmodemG, code_yg, code_zg},
+    {kZmodem, code_yz, code_zz},
+    {kMlink, code_ym, code_zm},
+};
+
+namespace {
+
+// The board number: the first 4 bytes of the host's row.
+std::string_view board_number(const BoardEntry& board) { return board.title.view().substr(0, 4); }
+
+void append_protocol_code(Line& list, const Protocol& protocol, bool download) {
+    for (const ProtocolCode& p : kProtocolCodes)
+        if (protocol == p.name) append_code(list, download ? p.download : p.upload);
+}
+
+}  // namespace
+
+void append_code(Line& list, std::string_view code) {
+    list.push_back(' ');
+    list.append(code);
+}
+
+Line build_option_codes() {
+    Line list;
+    for (const OptionCode& c : kOptionCodes) {
+        bool on = c.flag == 0 ? settings.auto_message : settings.options[c.flag];
+        if (on) append_code(list, c.code);
+    }
+    append_protocol_code(list, settings.download_protocol, true);
+    append_protocol_code(list, settings.upload_protocol, false);
+    return Line(list.view().substr(list.empty() ? 0 : 1));
+}
+
+BoardLists build_password_board_lists() {
+    BoardLists lists;
+    Line* order[] = {&lists.first, &lists.second, &lists.third};
+    for (int i = 1; i <= settings.board_count; ++i) {
+        const BoardEntry& board = settings.boards[i];
+        if (!board.search || board.password.empty()) continue;
+        // Each entry goes into the first list it still fits in; a board that
+        // fits in none is left out.
+        for (Line* list : order) {
+            if (list->size() + board.password.size() + 6 > Line::capacity) continue;
+            list->append(board_number(board));
+            list->push_back(';');
+            list->append(board.password);
+            list->push_back(' ');
+            break;
+        }
+    }
+    for (Line* list : order) list->pop_back();
+    return lists;
+}
+
+BoardLists build_board_number_lists() {
+    BoardLists lists;
+    int counter = 0;
+    for (int i = 1; i <= settings.board_count; ++i) {
+        const BoardEntry& board = settings.boards[i];
+        if (!board.search || !board.password.empty()) continue;
+        ++counter;
+        Line& list = counter <= 31 ? lists.first : counter <= 62 ? lists.second : lists.third;
+        list.append(board_number(board));
+    }
+    return lists;
+}
+
+Line build_macro_list() {
+    Line list;
+    for (int i = 1; i <= settings.external_macro_count; ++i) {
+        if (i > 1) list.push_back(';');
+        list.append(settings.external_macros[i]);
+    }
+    return list;
+}
+
+Line launcher_path(std::string_view extension) {
+    Line path(settings.macro_directory);
+    path.append(settings.log_header);
+    path.append(extension);
+    return path;
+}
+
+void collect_launcher_values(LauncherValues& v) {
+    v.option_codes = build_option_codes();
+    v.passwords = build_password_board_lists();
+    v.numbers = build_board_number_lists();
+    v.macros = build_macro_list();
+    const PilotSettings& s = settings;
+    const MacroVariable all[kMacroVariableCount] = {
+        {'x', s.log_header, false},
+        {'y', s.text_directory, true},
+        {'z', v.option_codes, false},
+        {'A', s.memo_running, true},
+        {'B', s.memo_done, true},
+        {'C', s.reply_message, true},
+        {'U', v.passwords.first, false},
+        {'V', v.passwords.second, false},
+        {'W', v.passwords.third, false},
+        {'X', v.numbers.third, false},
+        {'Y', v.numbers.second, false},
+        {'Z', v.numbers.first, false},
+        {'I', s.login_id, false},
+        {'P', s.login_password, false},
+        {'k', s.transfer_file, false},
+        {'L', v.macros, false},
+        {'M', s.chain_macro, false},
+        {'J', s.options[kReverseConnection] ? connection_reverse : connection_telephone, false},
+    };
+    for (int i = 0; i < kMacroVariableCount; ++i) v.variables[i] = all[i];
+}

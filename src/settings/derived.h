@@ -1,0 +1,66 @@
+#pragma once
+// The macro variables that are computed from the settings rather than copied
+// from one field: the option codes ($z), the board lists ($U to $Z) and the
+// external macro list ($L). Both writers take them from here, and the reader
+// uses the same code tables to turn $z back into flags.
+#include <string_view>
+
+#include "settings/settings.h"
+#include "text/text.h"
+
+// One two-letter code of $z and the flag it carries; flag 0 is auto_message.
+struct OptionCode {
+    std::string_view code;
+    int flag;
+};
+inline constexpr int kOptionCodeCount = 28;
+extern const OptionCode kOptionCodes[kOptionCodeCount];
+
+// A protocol name and its codes in $z. Entry 0 (YMODEM) is what a $z without
+// a code of its kind means.
+struct ProtocolCode {
+    std::string_view name;
+    std::string_view download;
+    std::string_view upload;
+};
+inline constexpr int kProtocolCount = 4;
+extern const ProtocolCode kProtocolCodes[kProtocolCount];
+
+// Three lists that share out one family of boards.
+struct BoardLists {
+    Line first;
+    Line second;
+    Line third;
+};
+
+void append_code(Line& list, std::string_view code);
+Line build_option_codes();
+// $U, $V, $W: "number;password" entries separated by blanks.
+BoardLists build_password_board_lists();
+// $Z, $Y, $X (first, second, third): runs of 4-byte board numbers.
+BoardLists build_board_number_lists();
+// $L: the external macros joined by semicolons.
+Line build_macro_list();
+
+// Every variable a launcher sets, in the order both files carry them.
+struct MacroVariable {
+    char name;               // the letter after "$"
+    std::string_view value;
+    bool free_text;          // typed by the user: escaped in the macro source
+};
+inline constexpr int kMacroVariableCount = 18;
+
+struct LauncherValues {
+    Line option_codes;
+    BoardLists passwords;
+    BoardLists numbers;
+    Line macros;
+    MacroVariable variables[kMacroVariableCount];
+};
+
+// <macro_directory><log_header><extension>: where both launcher files go.
+Line launcher_path(std::string_view extension);
+
+// Fills `values` from the settings; the variables point into `values` and
+// into the settings, so both must stay put while they are used.
+void collect_launcher_values(LauncherValues& values);

@@ -1,0 +1,166 @@
+// Reading a macro source back into the settings. Lines are recognised by
+// the keys they contain, so hand-edited files (other indentation, extra
+// lines) still read; the board block keeps what the variables do not.
+#include "console/report.h"
+#include "settings/derived.h"
+#include "settings/macro_source.h"
+#include "settings/macro_source_texts.h"
+#include "settings/settings.h"
+
+using namespace macro_source_text;
+
+namespace {
+
+platform::TextReader reader;
+
+// Reads the next line; false at the end of the file.
+bool next_line(Line& line) {
+    platform::ReadResult r = platform::read_line(reader, line);
+    if (r == platform::ReadResult::Line) return true;
+    if (r == platform::ReadResult::End) return false;
+    platform::close_text(reader);
+    report_error_mark();
+    fail_with(read_failed);
+}
+
+bool has_key(std::string_view line, char name) { return contains(line, variable_key(name)); }
+
+// The codes are found anywhere in the value, in either case; the blanks the
+// writer puts between them keep two codes from forming a third. The host
+// settings and the board and user lists are one-off jobs: a regeneration
+// from the command line must not repeat them.
+void read_option_codes(std::string_view value) {
+    Line codes = upper_sjis(value);
+    for (const OptionCode& c : kOptionCodes) {
+        if (!contains(codes, c.code)) continue;
+        if (run_options.command_line_mode &&
+            (c.flag == kBoardListUpdate || c.flag == kHostEnvironment || c.flag == kUserList))
+            continue;
+        if (c.flag == 0)
+            settings.auto_message = true;
+        else
+            settings.options[c.flag] = true;
+    }
+    settings.download_protocol = kProtocolCodes[0].name;
+    settings.upload_protocol = kProtocolCodes[0].name;
+    for (int i = kProtocolCount - 1; i >= 1; --i) {
+        if (contains(codes, kProtocolCodes[i].download)) settings.download_protocol = kProtocolCodes[i].name;
+        if (contains(codes, kProtocolCodes[i].upload)) settings.upload_protocol = kProtocolCodes[i].name;
+    }
+}
+
+// Splits at semicolons into further entries. Never more than the 9 entries
+// the list has: pieces beyond them are ignored. A piece longer than a macro
+// name before a semicolon is skipped; the last piece is cut to 12 bytes.
+void read_external_macros(std::string_view value) {
+    while (!value.empty()) {
+        std::size_t semicolon = value.find(';');
+        std::string_view piece = value.substr(0, semicolon);
+        bool last = semicolon == std::string_view::npos;
+        bool fits = last || piece.size() <= Text<12>::capacity;
+        if (fits && settings.external_macro_count < kMaxExternalMacros)
+            settings.external_macros[++settings.external_macro_count] = piece;
+        if (last) break;
+        value.remove_prefix(semicolon + 1);
+    }
+}
+
+// ";o$password title" or ";x" and the title directly; the offsets are the
+// writer's: mark at 1, "$" at 2, password 3 to 10, title from 11.
+void read_board_line(std::string_view line) {
+    // The table has 100 rows; board lines beyond them are ignored.
+    if (settings.board_count >= kMaxBoards) return;
+    BoardEntry& board = settings.boards[++settings.board_count];
+    board = BoardEntry{};
+    board.search = line[1] == search_on[0];
+    if (board.search) ++settings.search_count;
+    if (line.size() > 2 && line[2] == variable_mark[0]) {
+        std::string_view password = line.substr(3, 8);
+        if (password != no_password) board.password = strip_blanks(password);
+        board.title = line.size() > 11 ? line.substr(11) : std::string_view{};
+    } else {
+        board.title = line.substr(2);
+    }
+    if (board.search && !board.password.empty()) ++settings.search_password_count;
+}
+
+bool is_board_line(std::string_view line) {
+    return line.size() >= 2 && line[0] == ';' && (line[1] == search_on[0] || line[1] == search_off[0]);
+}
+
+void read_board_block() {
+    Line line;
+    while (next_line(line) && !starts_with(line, board_end))
+        if (is_board_line(line)) read_board_line(line);
+}
+
+void read_source_line(std::string_view line) {
+    std::string_view value = quoted_value(line);
+    if (starts_with(line, version_prefix)) {
+        std::size_t at = line.find(version_word);
+        settings.source_version = strip_blanks(line.substr(at + version_word.size()));
+    } else if (has_key(line, 'x')) {
+        settings.log_header = value;
+    } else if (has_key(line, 'y')) {
+        settings.text_directory = unescape_macro_text(value);
+    } else if (has_key(line, 'z')) {
+        read_option_codes(value);
+    } else if (has_key(line, 'k')) {
+        settings.transfer_file = value;
+    } else if (has_key(line, 'I')) {
+        settings.login_id = value;
+    } else if (has_key(line, 'P')) {
+        settings.login_password = value;
+    } else if (has_key(line, 'J') && contains(line, reverse_value)) {
+        settings.options[kReverseConnection] = true;
+    } else if (has_key(line, 'A')) {
+        settings.memo_running = unescape_macro_text(value);
+    } else if (has_key(line, 'B')) {
+        settings.memo_done = unescape_macro_text(value);
+    } else if (has_key(line, 'C')) {
+        settings.reply_message = unescape_macro_text(value);
+    } else if (has_key(line, 'M')) {
+        settings.chain_macro = value;
+    } else if (has_key(line, 'L')) {
+        read_external_macros(value);
+    } else if (starts_with(line, board_start)) {
+        read_board_block();
+    }
+}
+
+}  // namespace
+
+std::string_view quoted_value(std::string_view line) {
+    std::size_t first = line.find('"');
+    std::size_t last = line.rfind('"');
+    if (first == std::string_view::npos || first == last) return {};
+    return line.substr(first + 1, last - first - 1);
+}
+
+Line unescape_macro_text(std::string_view text) {
+    Line out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_pair_at(text, i)) {
+            out.push_back(text[i]);
+            out.push_back(text[++i]);
+        } else if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"')) {
+            out.push_back(text[++i]);
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+void read_macro_source(std::string_view path) {
+    if (!platform::open_text(reader, path)) fail_open(open_failed);
+    report_start(reading, path);
+    Line line;
+    while (next_line(line)) read_source_line(line);
+    platform::close_text(reader);
+    if (settings.source_version.empty()) {
+        report_error_mark();
+        fail_with(not_settings);
+    }
+    report_completed();
+}
