@@ -66,12 +66,7 @@ struct Page1 {
     std::int16_t row = kFirstRow;
     CellText cell;
 
-    void move_to(std::int16_t new_row) {
-        draw_value_cell(row, false, cell);
-        row = new_row;
-        cell = row_value(row);
-        draw_value_cell(row, true, cell);
-    }
+    void move(int delta) { move_cell_cursor(row, cell, delta, kFirstRow, kLastRow, row_value); }
 
     // After a text entry: erase the old value, show the new one, bring the
     // key help back.
@@ -188,18 +183,7 @@ void draw_banner() {
 
 }  // namespace
 
-void draw_page1() {
-    goto_xy(1, kFirstRow);
-    clear_screen(0);
-    goto_xy(1, kFirstRow);
-    for (std::int16_t row = kFirstRow; row <= kLastRow; ++row) {
-        Line line(kLabels[row - kFirstRow]);
-        line.append(row_value(row));
-        line.push_back('\n');
-        platform::console_write(line);
-    }
-    show_prompt(1);
-}
+void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 1); }
 
 bool run_editor() {
     if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
@@ -218,8 +202,8 @@ bool run_editor() {
     for (bool done = false; !done;) {
         KeyCommand command = key_command(read_key());
         switch (command) {
-            case KeyCommand::Up: page.move_to(page.row == kFirstRow ? kLastRow : static_cast<std::int16_t>(page.row - 1)); break;
-            case KeyCommand::Down: page.move_to(page.row == kLastRow ? kFirstRow : static_cast<std::int16_t>(page.row + 1)); break;
+            case KeyCommand::Up: page.move(-1); break;
+            case KeyCommand::Down: page.move(+1); break;
             case KeyCommand::Select: page.select(); break;
             case KeyCommand::Left:
             case KeyCommand::Right:

@@ -2,12 +2,10 @@
 // settings 30 to 33 are switched on, and the transfer protocol cycle.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "console/screen.h"
 #include "editor/editor.h"
 #include "editor/page2_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
-#include "platform/platform.h"
 #include "settings/settings.h"
 
 namespace {
@@ -132,18 +130,7 @@ std::string_view next_protocol(std::string_view current) {
     return kYmodem;
 }
 
-void draw_page2() {
-    goto_xy(1, kFirstRow);
-    clear_screen(0);
-    goto_xy(1, kFirstRow);
-    for (std::int16_t row = kFirstRow; row <= kDownloadRow; ++row) {
-        Line line(kLabels[row - kFirstRow]);
-        line.append(row_value(row));
-        line.push_back('\n');
-        platform::console_write(line);
-    }
-    show_prompt(6);
-}
+void draw_page2() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 6); }
 
 PageExit edit_page2() {
     draw_page2();
@@ -151,17 +138,10 @@ PageExit edit_page2() {
     CellText cell = row_value(row);
     draw_value_cell(row, true, cell);
 
-    auto move_to = [&](std::int16_t new_row) {
-        draw_value_cell(row, false, cell);
-        row = new_row;
-        cell = row_value(row);
-        draw_value_cell(row, true, cell);
-    };
-
     for (;;) {
         switch (key_command(read_key())) {
-            case KeyCommand::Up: move_to(row == kFirstRow ? kDownloadRow : static_cast<std::int16_t>(row - 1)); break;
-            case KeyCommand::Down: move_to(row == kDownloadRow ? kFirstRow : static_cast<std::int16_t>(row + 1)); break;
+            case KeyCommand::Up: move_cell_cursor(row, cell, -1, kFirstRow, kDownloadRow, row_value); break;
+            case KeyCommand::Down: move_cell_cursor(row, cell, +1, kFirstRow, kDownloadRow, row_value); break;
             case KeyCommand::Left: return PageExit::Left;
             case KeyCommand::Right: return PageExit::Right;
             case KeyCommand::Quit: return PageExit::Quit;

@@ -1,5 +1,6 @@
 #include "editor/value_cell.h"
 
+#include "console/prompt.h"
 #include "console/screen.h"
 #include "editor/pages.h"
 #include "editor/value_cell_texts.h"
@@ -33,3 +34,29 @@ void blank_value_cell(std::int16_t row, std::size_t count) {
 }
 
 void show_switched_off(std::int16_t row) { draw_value_cell(row, false, value_cell_text::off); }
+
+void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, int help_entry) {
+    constexpr std::int16_t kFirstRow = 3;
+    goto_xy(1, kFirstRow);
+    clear_screen(0);  // the banner of row 1 stays
+    goto_xy(1, kFirstRow);
+    for (std::int16_t i = 0; i < count; ++i) {
+        Line line(labels[i]);
+        line.append(value(static_cast<std::int16_t>(kFirstRow + i)));
+        line.push_back('\n');
+        platform::console_write(line);
+    }
+    show_prompt(help_entry);
+}
+
+void move_cell_cursor(std::int16_t& row, CellText& cell, int delta, std::int16_t first, std::int16_t last,
+                      RowValue value) {
+    draw_value_cell(row, false, cell);
+    if (delta < 0) {
+        row = row == first ? last : static_cast<std::int16_t>(row - 1);
+    } else {
+        row = row == last ? first : static_cast<std::int16_t>(row + 1);
+    }
+    cell = value(row);
+    draw_value_cell(row, true, cell);
+}

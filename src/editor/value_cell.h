@@ -21,3 +21,15 @@ void blank_value_cell(std::int16_t row, std::size_t count);
 // Writes "しない" in normal mode at column 41 of a row whose setting was
 // switched off as a consequence of another one.
 void show_switched_off(std::int16_t row);
+
+// A page's value of a screen row.
+using RowValue = CellText (*)(std::int16_t row);
+
+// Draws a settings page from row 3: each label, the row's value and a line
+// end, then the page's key help (an entry of show_prompt).
+void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, int help_entry);
+// Up and Down: the cursor leaves its cell in normal mode and goes one row
+// up or down (delta -1 or +1), wrapping between first and last; the new
+// row's value is loaded and highlighted.
+void move_cell_cursor(std::int16_t& row, CellText& cell, int delta, std::int16_t first, std::int16_t last,
+                      RowValue value);
