@@ -333,9 +333,11 @@ TEST_F(Page1Test, RingWithoutBoardsComesBackToPage1WithTheCursorRow) {
 }
 
 TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
+    // Made out here: the run that ends for want of input skips destructors.
+    const std::string label = sjis("ログファイル名ヘッダ");
     script::line("abcdef");
     Line got;
-    script::call_catching_exit([&] { got = prompt_line(4, sjis("ログファイル名ヘッダ")); });
+    script::call_catching_exit([&] { got = prompt_line(4, label); });
     EXPECT_EQ(got, "abcd");
 
     struct Case {
@@ -355,7 +357,7 @@ TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
 
     // While the prompt waits: the input lines of rows 22 and 23.
     script::reset();
-    script::call_catching_exit([] { prompt_line(4, sjis("ログファイル名ヘッダ")); });
+    script::call_catching_exit([&] { prompt_line(4, label); });
     VirtualScreen s;
     s.feed(script::output());
     EXPECT_EQ(s.row(22), sjis("     [ 半角 4 文字までで、ログファイル名ヘッダを入力してください。]"));
