@@ -1,3 +1,0 @@
-#include "editor/pages.h"
-
-// Not built yet.
