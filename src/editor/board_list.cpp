@@ -150,12 +150,7 @@ PageExit edit_board_list(bool start_at_first_page) {
     }
     bool message_shown = false;
     for (;;) {
-        KeyCode key = read_key();
-        if (message_shown) {
-            show_prompt(kHelp);
-            message_shown = false;
-        }
-        switch (key_command(key)) {
+        switch (next_command(message_shown, kHelp)) {
             case KeyCommand::Up:
                 draw_board_cell(CellMode::Normal);
                 page.row = page.row == kFirstRow ? page_last_row() : static_cast<std::int16_t>(page.row - 1);

@@ -118,12 +118,7 @@ void edit_external_macros() {
     redraw();
     bool message_shown = false;
     for (;;) {
-        KeyCode key = read_key();
-        if (message_shown) {
-            show_prompt(kHelp);
-            message_shown = false;
-        }
-        switch (key_command(key)) {
+        switch (next_command(message_shown, kHelp)) {
             case KeyCommand::Up:
                 draw_macro_cell(CellMode::Normal);
                 cursor_row = cursor_row == kFirstRow ? kLastRow : static_cast<std::int16_t>(cursor_row - 1);
