@@ -19,8 +19,6 @@ constexpr std::uint8_t kMacroCall = 0x22;
 constexpr std::uint16_t kMagic = 0x1C1F;
 constexpr std::uint16_t kFormat = 0x0022;
 
-
-
 [[noreturn]] void fail_written(platform::OutputFile& file) {
     platform::discard_output(file);
     report_error_mark();

@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+
 #include "boardlog/boardlog_texts.h"
 #include "console/report.h"
 #include "platform/platform.h"
@@ -28,7 +29,23 @@ constexpr std::size_t kEarliestTitleEnd = 15;
 struct WorkRow {
     BoardEntry entry;
     bool seen = false;
+    // The board number (the title's first 4 bytes) as one word, so that a
+    // board line finds its row without a string compare per row; 0 when the
+    // title is shorter than that and matches nothing.
+    std::uint32_t number = 0;
 };
+
+std::uint32_t number_of(std::string_view title) {
+    if (title.size() < 4) return 0;
+    std::uint32_t n;
+    std::memcpy(&n, title.data(), 4);
+    return n;
+}
+
+void set_title(WorkRow& row, std::string_view title) {
+    row.entry.title = title;
+    row.number = number_of(title);
+}
 
 // The board table as it is rebuilt; it replaces the real one only once the
 // whole log was read. Static: it is far too big for a small stack.
@@ -48,21 +65,19 @@ platform::TextReader reader;
 
 constexpr char kEsc = '\x1b';
 
-// Reads the next line as it stands in the log; false at the end of the log.
-bool next_raw_line(Line& line) {
-    platform::ReadResult r = platform::read_line(reader, line);
+// The next line as it stands in the log, a view of the reader's buffer;
+// false at the end of the log.
+bool next_raw_line(std::string_view& line) {
+    platform::ReadResult r = platform::read_line_view(reader, line);
     if (r == platform::ReadResult::Failed) fail_reading(boardlog_text::log_read_failed);
     return r == platform::ReadResult::Line;
 }
 
-void remove_escapes(Line& line) {
-    if (std::memchr(line.bytes, kEsc, line.size()) != nullptr) line = strip_ansi(line);
-}
-
 // Reads the next line with the capture's escape sequences removed.
 bool next_line(Line& line) {
-    if (!next_raw_line(line)) return false;
-    remove_escapes(line);
+    std::string_view raw;
+    if (!next_raw_line(raw)) return false;
+    line = strip_ansi(raw);
     return true;
 }
 
@@ -74,16 +89,30 @@ bool may_change_state(char c, bool in_listing) {
     return c == 'N' || (in_listing && (c == '#' || c == 'B' || c == '-'));
 }
 
+bool is_erase_sequence(std::string_view s) {
+    return starts_with(s, "\x1b[*") || starts_with(s, "\x1b[0J") || starts_with(s, "\x1b[1J") ||
+           starts_with(s, "\x1b[2J");
+}
+
 // Most lines of a capture are chat and menus. The escape removal only ever
-// cuts out runs that begin with an ESC byte, so bytes in front of the first
-// ESC stay where they are: when the byte that the tests look at first is
-// already there and no board line or marker that could change anything now
-// begins with it, the line is passed over without removing its escapes.
-bool may_matter(const Line& line, bool in_listing) {
+// cuts out runs that begin with an ESC byte, so the first byte that is no
+// part of the colour sequences opening a line is where the cleaned line
+// begins. When that byte is known and no board line or marker that could
+// change anything now begins with it, the line is passed over without
+// removing its escapes. Anything less plain (an erase sequence, an ESC
+// right after the colours, a sequence without its "m") takes the full
+// removal.
+bool may_matter(std::string_view line, bool in_listing) {
     std::size_t i = 0;
-    if (run_options.navo_mode && !line.empty() && is_navo_prefix(line.bytes[0])) i = 1;
+    while (i + 1 < line.size() && line[i] == kEsc && line[i + 1] == '[') {
+        if (is_erase_sequence(line.substr(i))) return true;
+        std::size_t m = line.find('m', i);
+        if (m == std::string_view::npos) return true;
+        i = m + 1;
+    }
+    if (i < line.size() && run_options.navo_mode && is_navo_prefix(line[i])) ++i;
     if (i >= line.size()) return false;
-    return line.bytes[i] == kEsc || may_change_state(line.bytes[i], in_listing);
+    return line[i] == kEsc || may_change_state(line[i], in_listing);
 }
 
 // "#" and three bytes, then the first blank of the line.
@@ -96,18 +125,20 @@ void take_board_line(std::string_view line) {
     std::string_view cut = p > kEarliestTitleEnd ? line.substr(0, p - 1) : line.substr(0, kTitleBytes);
     if (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);  // one blank only
 
-    std::string_view key = cut.substr(0, 4);
+    // A board line has at least its number and a blank, so the key is the
+    // full 4 bytes.
+    std::uint32_t key = number_of(cut);
     for (int i = 1; i <= work.count; ++i) {
         WorkRow& row = work.rows[i];
-        if (starts_with(row.entry.title, key)) {
-            row.entry.title = cut;
+        if (row.number == key) {
+            set_title(row, cut);
             row.seen = true;
             return;
         }
     }
     if (work.count == kMaxBoards) fail_reading(boardlog_text::too_many_boards);
     WorkRow& row = work.rows[++work.count];
-    row.entry.title = cut;
+    set_title(row, cut);
     row.entry.password.clear();
     row.entry.search = false;
     row.seen = true;
@@ -123,6 +154,8 @@ void check_rule_after_header(std::string_view rule, bool& in_listing) {
 
 void apply_markers(std::string_view line, bool& in_listing) {
     using namespace boardlog_text;
+    // Every marker begins with "N", "B" or "-".
+    if (line.empty() || (line[0] != 'N' && line[0] != 'B' && line[0] != '-')) return;
     if (starts_with(line, news_start) || starts_with(line, news_start_dated)) {
         in_listing = true;
     } else if (starts_with(line, search_ended)) {
@@ -166,15 +199,21 @@ void import_board_list(std::string_view log_name) {
     work.count = settings.board_count;
     for (int i = 1; i <= kMaxBoards; ++i) {
         work.rows[i].entry = settings.boards[i];
+        work.rows[i].number = number_of(settings.boards[i].title);
         work.rows[i].seen = false;
     }
     bool in_listing = false;
 
     report_start(log_reading, log_name);
-    Line line;
-    while (next_raw_line(line)) {
-        if (!may_matter(line, in_listing)) continue;
-        remove_escapes(line);
+    // The first bytes that may_matter can pass: markers and board lines,
+    // colour sequences, and the NAVO form's extra byte.
+    platform::watch_first_bytes(reader, "N#B-\x1b* ");
+    std::string_view raw;
+    for (;;) {
+        platform::skip_unwatched_lines(reader);
+        if (!next_raw_line(raw)) break;
+        if (!may_matter(raw, in_listing)) continue;
+        Line line = strip_ansi(raw);
         std::string_view rest = line;
         if (run_options.navo_mode && !rest.empty() && is_navo_prefix(rest[0])) rest.remove_prefix(1);
         if (in_listing && is_board_line(rest)) take_board_line(rest);

@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/keys.h"
+
 // How the user left a page.
 enum class PageExit : std::uint8_t { Quit = 0, Left = 1, Right = 2 };
 
 // Reads the one-key answer to a yes/no question: Y, y and the space bar
 // mean yes, every other key (return included) no.
 bool read_yes_no();
+
+// Waits for a key and maps it to its command. A limit message that stands in
+// the prompt area gives way to the page's key help (entry help_entry) first.
+KeyCommand next_command(bool& message_shown, int help_entry);
 
 // The column where the values of the settings pages start.
 inline constexpr std::int16_t kValueColumn = 41;

@@ -42,22 +42,40 @@ enum class ReadResult { Line, End, Failed };
 // a lone CR or a lone LF; a 1Ah byte ends the file; only the first 255
 // bytes of a line are kept and the rest is skipped without being stored.
 struct TextReader {
+    static constexpr std::size_t kSize = 1 << 16;
+    static constexpr std::size_t kWords = kSize / 64;
     int handle = -1;
-    std::size_t pos = 0;
-    std::size_t end = 0;
+    std::size_t pos = 0;      // next byte of the buffer not yet taken
+    std::size_t end = 0;      // bytes in the buffer
     bool at_eof = false;      // the host has nothing more to give
     bool stopped = false;     // a 1Ah byte was met
-    bool pending_cr = false;  // the last line ended in CR; an LF may follow
-    // Where the next CR, LF and 1Ah stand in the buffer (end when none), so
-    // that each byte is searched for once however the lines end.
-    std::size_t next_cr = 0;
-    std::size_t next_lf = 0;
-    std::size_t next_sub = 0;
-    char buffer[1 << 16];
+    bool pending_cr = false;  // the last line ended in CR at the buffer's end
+    bool holding = false;     // `held` has the kept start of an over-long line
+    bool has_sub = false;     // the buffer holds a 1Ah byte
+    Line held;
+    // First bytes of the lines a caller wants to see (skip_unwatched_lines).
+    char watched[8];
+    std::size_t watched_count = 0;
+    // Bitmaps of the buffer, one bit per byte, made once per read: CR, LF
+    // and 1Ah (line ends), LF alone, CR alone, and watched bytes. Finding a
+    // line end costs a bit scan, not a byte loop.
+    std::uint64_t ends[kWords];
+    std::uint64_t lfs[kWords];
+    std::uint64_t crs[kWords];
+    std::uint64_t wanted[kWords];
+    char buffer[kSize];
 };
 
 bool open_text(TextReader& reader, std::string_view path);
+// The next line as a view of at most 255 bytes, valid until the next call;
+// nothing is copied when the line lies in the buffer.
+ReadResult read_line_view(TextReader& reader, std::string_view& line);
 ReadResult read_line(TextReader& reader, Line& line);
+// Lines whose first byte is none of `first_bytes` (at most 8) are of no
+// interest to the caller: skip_unwatched_lines passes over whole runs of
+// them at once. Set after open_text.
+void watch_first_bytes(TextReader& reader, std::string_view first_bytes);
+void skip_unwatched_lines(TextReader& reader);
 void close_text(TextReader& reader);
 
 // ---- output files ----------------------------------------------------------

@@ -11,6 +11,8 @@ USAGE = sj('[ 使い方 ]\n  velmir <オプション> <設定ファイル名>\n\
            '  -Lxxx : xxx のログからボードリスト作成\n  -X    : xscript を検出しない\n')
 # Machine 2 (DOS/V), then four arrows sent as a terminal sends them.
 DOSV_ANSWERS = [b'2', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1bOB']
+# The editor opens after loading; quit it at once (no log header: nothing to save).
+QUIT = [b'q', b'y']
 DOSV_CFG = (b'; Velmir.exe version 3.5\r\n\r\nmachine\t\tDOS/V\r\nkey_left\t75\r\nkey_right\t77\r\n'
             b'key_up\t\t72\r\nkey_down\t80\r\n')
 
@@ -51,7 +53,7 @@ class FirstRun(ProgramTest):
         self.assertEqual(sorted(os.listdir(self.dir.p('bin'))), ['VELMIR.CFG', 'velmir'])
 
     def test_pc98_arrows_arrive_as_pc98_codes(self):
-        code, out, _ = run([], self.dir.p('work'), keys=[b'1', b'\x1b[D', b'\x1b[C', b'\x1b[1;5A', b'\x1b[B'],
+        code, out, _ = run([], self.dir.p('work'), keys=[b'1', b'\x1b[D', b'\x1b[C', b'\x1b[1;5A', b'\x1b[B'] + QUIT,
                            exe=self.exe, env=self.env)
         self.assertEqual(code, 0, out)
         self.assertIn(b'machine\t\tPC98\r\nkey_left\t8\r\nkey_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n',
@@ -68,11 +70,11 @@ class ExistingConfig(ProgramTest):
     def test_version_35_is_read_and_not_rewritten(self):
         self.dir.put('VELMIR.CFG', b'; Velmir.exe version 3.5\n')
         before = os.stat(self.dir.p('VELMIR.CFG')).st_mtime_ns
-        code, out, _ = run([], self.dir.path)
+        code, out, _ = run([], self.dir.path, keys=QUIT)
         self.assertEqual(code, 0)
         path = os.path.realpath(self.dir.p('velmir.cfg')).lower().encode()
         self.assertIn(sj('VELMIR.CFG の読み込み : "') + path + b'" ... Wait\b\b\b\bCompleted\n', out)
-        self.assertNotIn(sj('更新'), out)
+        self.assertNotIn(sj('VELMIR.CFG の更新を行います.'), out)
         self.assertEqual(self.dir.get('VELMIR.CFG'), b'; Velmir.exe version 3.5\n')
         self.assertEqual(os.stat(self.dir.p('VELMIR.CFG')).st_mtime_ns, before)
 
@@ -81,7 +83,7 @@ class ExistingConfig(ProgramTest):
             with self.subTest(content=content):
                 self.dir.put('VELMIR.CFG', content)
                 os.chmod(self.dir.p('VELMIR.CFG'), 0o640)
-                code, out, _ = run([], self.dir.path, keys=DOSV_ANSWERS)
+                code, out, _ = run([], self.dir.path, keys=DOSV_ANSWERS + QUIT)
                 self.assertEqual(code, 0)
                 self.assertIn(sj('\nVELMIR.CFG の更新を行います.\n\nVELMIR.CFG 作成のため'), out)
                 self.assertEqual(self.dir.get('VELMIR.CFG'), DOSV_CFG)
@@ -92,7 +94,7 @@ class ExistingConfig(ProgramTest):
         self.dir.put('Etc/VELMIR.CFG', b'; Velmir.exe version 1.0\r\n')
         os.makedirs(self.dir.p('work'))
         env = {'PATH': self.dir.p('missing') + ':' + self.dir.p('Etc')}
-        code, out, _ = run([], self.dir.p('work'), keys=DOSV_ANSWERS, env=env)
+        code, out, _ = run([], self.dir.p('work'), keys=DOSV_ANSWERS + QUIT, env=env)
         self.assertEqual(code, 0, out)
         shown = self.dir.p('etc', 'velmir.cfg').lower().encode()
         self.assertIn(sj('VELMIR.CFG の読み込み : "') + shown + b'"', out)
@@ -105,14 +107,14 @@ class TerminalConfig(ProgramTest):
     def test_found_and_read(self):
         self.dir.put('VELMIR.CFG', CFG_35)
         self.dir.put('ZOR.CFG', b'; terminal\r\nsenddirectory  s:\\send\r\nmacrodirectory\tm:\\mac\\\r\n')
-        code, out, _ = run([], self.dir.path)
+        code, out, _ = run([], self.dir.path, keys=QUIT)
         self.assertEqual(code, 0)
         shown = os.path.realpath(self.dir.p('zor.cfg')).lower().encode()
         self.assertIn(sj('ZOR.CFG の読み込み : "') + shown + b'" ... Wait\b\b\b\bCompleted\n', out)
 
     def test_missing_goes_on(self):
         self.dir.put('VELMIR.CFG', CFG_35)
-        code, out, _ = run([], self.dir.path, env={'PATH': self.dir.p('none')})
+        code, out, _ = run([], self.dir.path, keys=QUIT, env={'PATH': self.dir.p('none')})
         self.assertEqual(code, 0)
         self.assertIn(sj('ZOR.CFG は見つかりませんでした.\n'), out)
 

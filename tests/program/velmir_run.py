@@ -91,6 +91,8 @@ def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn
     for t in threads:
         t.join()
     out, err = b''.join(chunks['out']), b''.join(chunks['err'])
+    proc.stdout.close()
+    proc.stderr.close()
     return proc.returncode, out, err
 
 

@@ -273,12 +273,17 @@ TEST_F(ImportTest, LineEndsOfTheReader) {
     EXPECT_EQ(titles(), (std::vector<std::string>{b1, b2 + std::string(25, ' '), b3}));
 }
 
-// The reader against a plain model of its rules, on a file of many 64 KiB
-// buffers: lines of every length up to 600 bytes, all three line ends, a CR
-// LF split by a buffer end, a line running across one, and a 1Ah at the end.
-TEST(LineReader, MatchesTheLineRules) {
-    std::string all;
-    std::vector<std::string> expected;
+// A file of many 64 KiB buffers and the lines a plain model of the line
+// rules gives for it: lines of every length up to 600 bytes, all three line
+// ends, a CR LF split by a buffer end, a line running across one, and a 1Ah
+// at the end.
+struct LineFile {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+LineFile make_line_file() {
+    LineFile f;
     std::uint32_t seed = 7;
     auto next = [&seed](std::uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -286,36 +291,70 @@ TEST(LineReader, MatchesTheLineRules) {
     };
     const char* ends[] = {"\r\n", "\r", "\n"};
     const std::size_t buffer = sizeof(platform::TextReader::buffer);
-    while (all.size() < 4 * buffer) {
+    while (f.bytes.size() < 4 * buffer) {
         std::size_t length = next(8) == 0 ? next(600) : next(90);
-        if (expected.size() == 700) length = buffer - 1 - all.size();  // CR as the buffer's last byte
+        if (f.lines.size() == 700) length = buffer - 1 - f.bytes.size();  // CR as the buffer's last byte
         std::string line;
         for (std::size_t i = 0; i < length; ++i) line.push_back("ab \t\x1b\x82\xa0#"[next(8)]);
-        std::size_t end = expected.size() == 700 ? 0 : next(3);
+        std::size_t end = f.lines.size() == 700 ? 0 : next(3);
         // An empty line ended by LF right after a lone CR would be that CR's LF.
-        if (end == 2 && line.empty() && !all.empty() && all.back() == '\r') end = 1;
-        all += line + ends[end];
-        expected.push_back(line.substr(0, 255));
+        if (end == 2 && line.empty() && !f.bytes.empty() && f.bytes.back() == '\r') end = 1;
+        f.bytes += line + ends[end];
+        f.lines.push_back(line.substr(0, 255));
     }
-    all += "tail\x1a" "after the end\r\n";
-    expected.push_back("tail");
+    f.bytes += "tail\x1a" "after the end\r\n";
+    f.lines.push_back("tail");
+    return f;
+}
 
+TEST(LineReader, MatchesTheLineRules) {
+    LineFile f = make_line_file();
     TempDir dir;
-    dir.write("lines.txt", all);
+    dir.write("lines.txt", f.bytes);
     static platform::TextReader reader;
     ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
-    ASSERT_EQ(all.substr(0, buffer).back(), '\r');
+    ASSERT_EQ(f.bytes.substr(0, sizeof(platform::TextReader::buffer)).back(), '\r');
     Line line;
     std::size_t n = 0;
     platform::ReadResult r;
     while ((r = platform::read_line(reader, line)) == platform::ReadResult::Line) {
-        ASSERT_LT(n, expected.size());
-        ASSERT_EQ(std::string(line.view()), expected[n]) << "line " << n;
+        ASSERT_LT(n, f.lines.size());
+        ASSERT_EQ(std::string(line.view()), f.lines[n]) << "line " << n;
         ++n;
     }
     platform::close_text(reader);
     EXPECT_EQ(r, platform::ReadResult::End);
-    EXPECT_EQ(n, expected.size());
+    EXPECT_EQ(n, f.lines.size());
+}
+
+// Skipping unwatched lines passes over lines, never into one: every line
+// that comes back is the model's next line or a later one, and no line that
+// begins with a watched byte is ever passed over.
+TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
+    LineFile f = make_line_file();
+    TempDir dir;
+    dir.write("lines.txt", f.bytes);
+    for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82")}) {
+        static platform::TextReader reader;
+        ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
+        platform::watch_first_bytes(reader, watched);
+        std::size_t n = 0;
+        std::string_view line;
+        for (;;) {
+            platform::skip_unwatched_lines(reader);
+            if (platform::read_line_view(reader, line) != platform::ReadResult::Line) break;
+            while (n < f.lines.size() && f.lines[n] != line) {
+                bool wanted = !f.lines[n].empty() && watched.find(f.lines[n][0]) != std::string_view::npos;
+                ASSERT_FALSE(wanted) << "watched line " << n << " passed over";
+                ++n;
+            }
+            ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
+            ++n;
+        }
+        platform::close_text(reader);
+        for (; n < f.lines.size(); ++n)
+            EXPECT_TRUE(f.lines[n].empty() || watched.find(f.lines[n][0]) == std::string_view::npos) << n;
+    }
 }
 
 TEST_F(ImportTest, MissingLog) {

@@ -134,7 +134,7 @@ TEST(NumberLists, SplitCountsOnlyBoardsWithoutPassword) {
     }
 }
 
-TEST(MacroList, JoinedBySemicolons) {
+TEST(ExternalMacroValue, JoinedBySemicolons) {
     struct Case {
         std::vector<std::string> names;
         std::string expected;

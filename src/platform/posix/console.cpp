@@ -1,5 +1,13 @@
 // POSIX console: standard output, keys from standard input (a terminal or a
 // pipe), and the terminal's state, which is restored on every way out.
+//
+// The program speaks cp932 and the escape sequences of a DOS console driver.
+// A terminal whose locale is UTF-8 gets UTF-8 text instead, and its own
+// sequences where the PC-98 ones differ; a pipe or a file gets the program's
+// bytes as they are.
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -37,6 +45,24 @@ struct KeyState {
 
 KeyState state;
 
+struct OutputState {
+    bool checked = false;
+    bool terminal = false;  // standard output is a terminal
+    bool convert = false;   // ... with a UTF-8 locale: text goes out as UTF-8
+    iconv_t to_utf8 = reinterpret_cast<iconv_t>(-1);
+    iconv_t from_utf8 = reinterpret_cast<iconv_t>(-1);
+    // A lead byte that ended a write and waits for its trail byte.
+    unsigned char pending_lead = 0;
+    // The program asked for the cursor to be hidden; every way out shows it.
+    volatile sig_atomic_t cursor_hidden = 0;
+    volatile sig_atomic_t stopped_in_key_mode = 0;
+};
+
+OutputState out;
+
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kHideCursor[] = "\x1b[?25l";
+
 void write_fd(int fd, const char* p, std::size_t n) {
     while (n != 0) {
         ssize_t w = write(fd, p, n);
@@ -49,14 +75,20 @@ void write_fd(int fd, const char* p, std::size_t n) {
 
 // ---- terminal modes --------------------------------------------------------
 
+// Safe in a signal handler: only tcsetattr and write.
 void restore_terminal() {
     if (state.key_mode) {
         tcsetattr(kIn, TCSANOW, &state.saved);
         state.key_mode = false;
     }
+    if (out.cursor_hidden != 0) {
+        ssize_t ignored = write(kOut, kShowCursor, sizeof kShowCursor - 1);
+        (void)ignored;
+    }
 }
 
 void enter_key_mode();
+void check_output();
 
 void on_fatal_signal(int sig) {
     restore_terminal();
@@ -65,6 +97,7 @@ void on_fatal_signal(int sig) {
 }
 
 void on_stop_signal(int) {
+    out.stopped_in_key_mode = state.key_mode ? 1 : 0;
     restore_terminal();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
@@ -72,7 +105,11 @@ void on_stop_signal(int) {
 
 void on_continue(int) {
     signal(SIGTSTP, on_stop_signal);
-    enter_key_mode();
+    if (out.stopped_in_key_mode != 0) enter_key_mode();
+    if (out.cursor_hidden != 0) {
+        ssize_t ignored = write(kOut, kHideCursor, sizeof kHideCursor - 1);
+        (void)ignored;
+    }
 }
 
 void install_handlers() {
@@ -96,15 +133,154 @@ void check_terminal() {
 }
 
 void enter_key_mode() {
+    check_output();
     check_terminal();
     if (!state.is_terminal || state.key_mode) return;
     install_handlers();
     termios raw = state.saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    // The return key must arrive as 0Dh, as from the DOS console: with the
+    // usual CR-to-LF mapping it would be 0Ah, the PC-98 cursor-down code.
+    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
     if (tcsetattr(kIn, TCSANOW, &raw) == 0) state.key_mode = true;
+}
+
+// ---- output -------------------------------------------------------------------
+
+// Decided once, at the first write: the banner comes before anything else.
+void check_output() {
+    if (out.checked) return;
+    out.checked = true;
+    out.terminal = isatty(kOut) == 1;
+    if (!out.terminal) return;
+    install_handlers();
+    // Only the character set of the user's locale matters; everything else
+    // stays "C".
+    bool utf8 = false;
+    if (setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = nl_langinfo(CODESET);
+        utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+        setlocale(LC_CTYPE, "C");
+    }
+    if (!utf8) return;
+    out.to_utf8 = iconv_open("UTF-8", "CP932");
+    out.from_utf8 = iconv_open("CP932", "UTF-8");
+    iconv_t none = reinterpret_cast<iconv_t>(-1);
+    out.convert = out.to_utf8 != none && out.from_utf8 != none;
+}
+
+// Converts one character; false when the other side has no such character.
+// Both sides are at most 4 bytes, so a small fixed buffer does.
+bool convert_char(iconv_t cd, const unsigned char* in, std::size_t n, char* dest, std::size_t& made) {
+    char* src = const_cast<char*>(reinterpret_cast<const char*>(in));
+    std::size_t left = n;
+    char* to = dest;
+    std::size_t room = 8;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &left, &to, &room) == static_cast<std::size_t>(-1) || left != 0) return false;
+    made = static_cast<std::size_t>(to - dest);
+    return made != 0;
+}
+
+// Collects what goes to the terminal and writes it in few pieces.
+struct OutBuffer {
+    char bytes[1024];
+    std::size_t used = 0;
+
+    void flush() {
+        write_fd(kOut, bytes, used);
+        used = 0;
+    }
+    void put(std::string_view s) {
+        if (used + s.size() > sizeof bytes) flush();
+        if (s.size() > sizeof bytes) {
+            write_fd(kOut, s.data(), s.size());
+            return;
+        }
+        std::memcpy(bytes + used, s.data(), s.size());
+        used += s.size();
+    }
+};
+
+// A double-byte (n = 2) or single-byte (n = 1) cp932 character. One the
+// converter does not know keeps its columns as question marks.
+void put_character(OutBuffer& buf, const unsigned char* c, std::size_t n) {
+    char utf8[8];
+    std::size_t made = 0;
+    if (out.convert && convert_char(out.to_utf8, c, n, utf8, made)) {
+        buf.put({utf8, made});
+    } else if (out.convert) {
+        buf.put(std::string_view("??", n));
+    } else {
+        buf.put({reinterpret_cast<const char*>(c), n});
+    }
+}
+
+// The DOS console driver's sequences that a terminal takes differently:
+// erasing the whole screen also homes the cursor there, and the PC-98
+// cursor switches become the terminal's own. Returns the bytes used at p.
+std::size_t put_sequence(OutBuffer& buf, std::string_view rest) {
+    static constexpr std::string_view kErase = "\x1b[2J";
+    static constexpr std::string_view kHidePc98 = "\x1b[>5h";
+    static constexpr std::string_view kShowPc98 = "\x1b[>5l";
+    if (rest.substr(0, kErase.size()) == kErase) {
+        buf.put("\x1b[2J\x1b[H");
+        return kErase.size();
+    }
+    if (rest.substr(0, kHidePc98.size()) == kHidePc98) {
+        buf.put(kHideCursor);
+        out.cursor_hidden = 1;
+        return kHidePc98.size();
+    }
+    if (rest.substr(0, kShowPc98.size()) == kShowPc98) {
+        buf.put(kShowCursor);
+        out.cursor_hidden = 0;
+        return kShowPc98.size();
+    }
+    buf.put(rest.substr(0, 1));
+    return 1;
+}
+
+void write_to_terminal(std::string_view bytes) {
+    OutBuffer buf;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    std::size_t i = 0;
+    if (out.pending_lead != 0 && n != 0) {
+        unsigned char pair[2] = {out.pending_lead, p[0]};
+        out.pending_lead = 0;
+        if (is_sjis_trail(p[0])) {
+            put_character(buf, pair, 2);
+            i = 1;
+        } else {
+            put_character(buf, pair, 1);
+        }
+    }
+    while (i < n) {
+        unsigned char b = p[i];
+        if (b == 0x1B) {
+            i += put_sequence(buf, bytes.substr(i));
+        } else if (b < 0x80) {
+            // Text and control bytes alike; ASCII is the same in both.
+            std::size_t run = i;
+            while (run < n && p[run] < 0x80 && p[run] != 0x1B) ++run;
+            buf.put(bytes.substr(i, run - i));
+            i = run;
+        } else if (is_sjis_lead(b) && i + 1 == n) {
+            out.pending_lead = b;
+            ++i;
+        } else if (is_sjis_lead(b) && is_sjis_trail(p[i + 1])) {
+            put_character(buf, p + i, 2);
+            i += 2;
+        } else {
+            put_character(buf, p + i, 1);
+            ++i;
+        }
+    }
+    buf.flush();
 }
 
 // ---- key queue --------------------------------------------------------------
@@ -132,8 +308,9 @@ bool read_more(int timeout_ms) {
         ssize_t n = read(kIn, state.raw + state.raw_len, sizeof state.raw - state.raw_len);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-        if (n < 0) fatal_host_error("cannot read the keyboard");
-        if (n == 0) {
+        // A terminal that has gone away (its window closed) answers EIO.
+        if (n < 0 && errno != EIO) fatal_host_error("cannot read the keyboard");
+        if (n <= 0) {
             state.end_of_input = true;
             return false;
         }
@@ -187,10 +364,50 @@ std::size_t sequence_length(unsigned char& arrow) {
     return 0;
 }
 
+// Bytes of the UTF-8 character that starts with b; 1 for a byte that starts
+// none.
+std::size_t utf8_length(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return 1;
+}
+
+// A character typed on a UTF-8 terminal becomes its cp932 bytes, or "?"
+// where cp932 has no such character.
+void translate_utf8() {
+    std::size_t n = utf8_length(state.raw[0]);
+    while (state.raw_len < n && read_more(kLoneEscapeMs)) {
+    }
+    std::size_t have = state.raw_len < n ? state.raw_len : n;
+    bool whole = have == n && n > 1;
+    for (std::size_t i = 1; whole && i < n; ++i) whole = (state.raw[i] & 0xC0) == 0x80;
+    char sjis[8];
+    std::size_t made = 0;
+    if (whole && convert_char(out.from_utf8, state.raw, n, sjis, made)) {
+        for (std::size_t i = 0; i < made; ++i) push_key(static_cast<unsigned char>(sjis[i]));
+        drop_raw(n);
+        return;
+    }
+    push_key('?');
+    // A broken sequence goes as one "?" with the continuation bytes it has.
+    std::size_t drop = 1;
+    if (!whole) {
+        while (drop < have && (state.raw[drop] & 0xC0) == 0x80) ++drop;
+    } else {
+        drop = n;
+    }
+    drop_raw(drop);
+}
+
 // Moves what has arrived into the key queue; an escape sequence still
 // incomplete waits up to the lone-ESC pause for the rest.
 void translate() {
     while (state.raw_len != 0) {
+        if (state.raw[0] >= 0x80 && out.convert) {
+            translate_utf8();
+            continue;
+        }
         if (state.raw[0] != 0x1B) {
             push_key(state.raw[0]);
             drop_raw(1);
@@ -219,7 +436,14 @@ void translate() {
 
 }  // namespace
 
-void console_write(std::string_view bytes) { write_fd(kOut, bytes.data(), bytes.size()); }
+void console_write(std::string_view bytes) {
+    check_output();
+    if (out.terminal) {
+        write_to_terminal(bytes);
+    } else {
+        write_fd(kOut, bytes.data(), bytes.size());
+    }
+}
 
 void set_arrow_style(ArrowStyle style) { state.arrows = style; }
 

@@ -11,10 +11,6 @@
 #include <cstring>
 #include <ctime>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/platform.h"
 #include "platform/posix/host_paths.h"
 
@@ -203,128 +199,6 @@ Line full_path(std::string_view path) {
         i = j + 1;
     }
     return out;
-}
-
-// ---- text files ------------------------------------------------------------
-
-bool open_text(TextReader& reader, std::string_view path) {
-    char host[1024];
-    reader = TextReader{};
-    if (!resolve(path, host, sizeof host)) return false;
-    struct stat st;
-    if (stat(host, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    reader.handle = open(host, O_RDONLY | O_CLOEXEC);
-    return reader.handle >= 0;
-}
-
-namespace {
-
-bool is_line_stop(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
-
-// Appends buffer[from, stop) to `line`, where stop is the first CR, LF or
-// 1Ah at or after `from` (or `end` when there is none), and returns stop.
-// Bytes beyond the line's 255 are passed over without being stored. Every
-// byte of the file passes through here once, so where the processor allows
-// it looks at 32 bytes at a time and copies them with the same loads.
-std::size_t append_to_line_stop(const char* buffer, std::size_t from, std::size_t end, Line& line) {
-    std::size_t i = from;
-    std::size_t length = line.length;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i sub = _mm_set1_epi8('\x1a');
-    auto stops = [&](__m128i v) {
-        return _mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, sub)));
-    };
-    // 32 bytes a round: most lines end within the first one or two.
-    for (; i + 32 <= end; i += 32) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + i + 16));
-        // Whole blocks are stored while they fit; whatever lies past the
-        // line stop is beyond `length` and does not count.
-        if (length + 32 <= Line::capacity) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line.bytes + length), a);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(line.bytes + length + 16), b);
-        } else if (length < Line::capacity) {
-            std::size_t room = Line::capacity - length;
-            std::memcpy(line.bytes + length, buffer + i, room < 32 ? room : 32);
-        }
-        unsigned mask = static_cast<unsigned>(stops(a)) | (static_cast<unsigned>(stops(b)) << 16);
-        if (mask != 0) {
-            std::size_t k = static_cast<std::size_t>(__builtin_ctz(mask));
-            length += k;
-            line.length = length < Line::capacity ? length : Line::capacity;
-            return i + k;
-        }
-        length += 32;
-    }
-    if (length > Line::capacity) length = Line::capacity;
-#endif
-    for (; i < end && !is_line_stop(buffer[i]); ++i) {
-        if (length < Line::capacity) line.bytes[length++] = buffer[i];
-    }
-    line.length = length;
-    return i;
-}
-
-bool refill(TextReader& r) {
-    for (;;) {
-        ssize_t n = read(r.handle, r.buffer, sizeof r.buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        r.pos = 0;
-        r.end = static_cast<std::size_t>(n);
-        if (n == 0) r.at_eof = true;
-        return true;
-    }
-}
-
-}  // namespace
-
-ReadResult read_line(TextReader& r, Line& line) {
-    line.clear();
-    bool in_line = false;
-    for (;;) {
-        if (r.pos == r.end) {
-            if (r.stopped || r.at_eof) return in_line ? ReadResult::Line : ReadResult::End;
-            if (!refill(r)) return ReadResult::Failed;
-            continue;
-        }
-        if (r.pending_cr) {
-            r.pending_cr = false;
-            if (r.buffer[r.pos] == '\n') ++r.pos;
-            continue;
-        }
-        std::size_t stop = append_to_line_stop(r.buffer, r.pos, r.end, line);
-        bool started = in_line || stop != r.pos;
-        if (stop == r.end) {  // the line goes on in the next buffer
-            in_line = true;
-            r.pos = r.end;
-            continue;
-        }
-        char c = r.buffer[stop];
-        r.pos = stop + 1;
-        if (c == '\x1a') {
-            r.stopped = true;
-            r.pos = r.end;
-            return started ? ReadResult::Line : ReadResult::End;
-        }
-        if (c == '\r') {
-            // The LF of a CR LF is taken at once when it is at hand.
-            if (r.pos == r.end) {
-                r.pending_cr = true;
-            } else if (r.buffer[r.pos] == '\n') {
-                ++r.pos;
-            }
-        }
-        return ReadResult::Line;
-    }
-}
-
-void close_text(TextReader& reader) {
-    if (reader.handle >= 0) close(reader.handle);
-    reader.handle = -1;
 }
 
 // ---- output files ----------------------------------------------------------

@@ -1,0 +1,188 @@
+// The board list: 16 boards a page, the search flag and the password of
+// each, within the sizes of the board lists the launcher carries.
+#include "console/keys.h"
+#include "console/prompt.h"
+#include "console/report.h"
+#include "console/screen.h"
+#include "editor/board_list_texts.h"
+#include "editor/pages.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace {
+
+// Searched boards the launcher's lists have room for: without a password
+// and with one.
+constexpr std::int16_t kMaxSearched = 93;
+constexpr std::int16_t kMaxSearchedWithPassword = 27;
+
+constexpr std::int16_t kBoardsPerPage = 16;
+constexpr std::int16_t kFirstRow = 3;
+constexpr std::int16_t kCellColumn = 51;
+constexpr std::size_t kTitleColumns = 46;
+
+// Entries of the prompt area this screen uses.
+constexpr int kHelp = 9;
+constexpr int kBoardLimit = 7;
+constexpr int kAskPasswordChange = 8;
+constexpr int kPasswordBoardLimit = 10;
+
+enum class CellMode : std::uint8_t { Normal, Highlighted };
+
+struct BoardPage {
+    std::int16_t first = 1;
+    std::int16_t last = 1;
+    std::int16_t row = kFirstRow;  // the cursor's screen row
+};
+
+BoardPage page;
+
+std::int16_t page_last_row() { return static_cast<std::int16_t>(page.last - page.first + kFirstRow); }
+
+BoardEntry& cursor_board() { return settings.boards[page.first + page.row - kFirstRow]; }
+
+void draw_board_page(std::int16_t first, std::int16_t last) {
+    using namespace board_list_text;
+    goto_xy(1, kFirstRow);
+    clear_screen(0);
+    goto_xy(1, kFirstRow);
+    for (std::int16_t b = first; b <= last; ++b) {
+        const BoardEntry& board = settings.boards[b];
+        Text<80> row(row_lead);
+        row.append(board.title);
+        while (row.size() < 1 + kTitleColumns) row.push_back(' ');
+        row.append(separator);
+        row.append(board.search ? search_on : search_off);
+        row.append(board.password.empty() ? mark_none : mark_password);
+        console_line(row);
+    }
+    show_prompt(kHelp);
+}
+
+void draw_board_cell(CellMode mode) {
+    using namespace board_list_text;
+    const BoardEntry& board = cursor_board();
+    Text<32> cell;
+    if (mode == CellMode::Highlighted) cell.append(highlight_on);
+    cell.append(board.search ? search_on : search_off);
+    cell.append(board.password.empty() ? mark_none : mark_password);
+    cell.append(highlight_off);
+    goto_xy(kCellColumn, page.row);
+    platform::console_write(cell);
+}
+
+void show_page(std::int16_t first, std::int16_t last) {
+    page.first = first;
+    page.last = last;
+    draw_board_page(first, last);
+    page.row = kFirstRow;
+    draw_board_cell(CellMode::Highlighted);
+}
+
+std::int16_t searched_without_password() {
+    return static_cast<std::int16_t>(settings.search_count - settings.search_password_count);
+}
+
+// Switches the search of the cursor's board; false when a limit refuses it
+// (the limit message then stands in the prompt area).
+bool toggle_search() {
+    BoardEntry& board = cursor_board();
+    bool has_password = !board.password.empty();
+    if (board.search) {
+        board.search = false;
+        --settings.search_count;
+        if (has_password) --settings.search_password_count;
+        return true;
+    }
+    if (searched_without_password() >= kMaxSearched) {
+        show_prompt(kBoardLimit);
+        return false;
+    }
+    if (has_password && settings.search_password_count >= kMaxSearchedWithPassword) {
+        show_prompt(kPasswordBoardLimit);
+        return false;
+    }
+    board.search = true;
+    ++settings.search_count;
+    if (has_password) ++settings.search_password_count;
+    return true;
+}
+
+// Asks for the password of the cursor's board; false when the limit of
+// searched password boards refuses any change.
+bool change_password() {
+    if (settings.search_password_count >= kMaxSearchedWithPassword) {
+        show_prompt(kPasswordBoardLimit);
+        return false;
+    }
+    // Not echoed: a password does not belong on the screen.
+    Line typed = prompt_line(8, board_list_text::password_label, /*secret=*/true);
+    show_prompt(kAskPasswordChange);
+    if (read_yes_no()) {
+        BoardEntry& board = cursor_board();
+        bool had_password = !board.password.empty();
+        if (board.search && !had_password && !typed.empty()) {
+            ++settings.search_password_count;
+        } else if (board.search && had_password && typed.empty()) {
+            --settings.search_password_count;
+            // Without its password the board joins the other searched
+            // boards, whose list holds no more than 93.
+            if (searched_without_password() > kMaxSearched) {
+                board.search = false;
+                --settings.search_count;
+            }
+        }
+        board.password = typed;
+    }
+    draw_board_cell(CellMode::Highlighted);
+    show_prompt(kHelp);
+    return true;
+}
+
+}  // namespace
+
+PageExit edit_board_list(bool start_at_first_page) {
+    std::int16_t count = settings.board_count;
+    if (start_at_first_page) {
+        show_page(1, count < kBoardsPerPage ? count : kBoardsPerPage);
+    } else {
+        show_page(static_cast<std::int16_t>(kBoardsPerPage * ((count - 1) / kBoardsPerPage) + 1), count);
+    }
+    bool message_shown = false;
+    for (;;) {
+        switch (next_command(message_shown, kHelp)) {
+            case KeyCommand::Up:
+                draw_board_cell(CellMode::Normal);
+                page.row = page.row == kFirstRow ? page_last_row() : static_cast<std::int16_t>(page.row - 1);
+                draw_board_cell(CellMode::Highlighted);
+                break;
+            case KeyCommand::Down:
+                draw_board_cell(CellMode::Normal);
+                page.row = page.row == page_last_row() ? kFirstRow : static_cast<std::int16_t>(page.row + 1);
+                draw_board_cell(CellMode::Highlighted);
+                break;
+            case KeyCommand::Right: {
+                if (page.last >= settings.board_count) return PageExit::Right;
+                auto first = static_cast<std::int16_t>(page.first + kBoardsPerPage);
+                auto last = static_cast<std::int16_t>(first + kBoardsPerPage - 1);
+                show_page(first, last < settings.board_count ? last : settings.board_count);
+                break;
+            }
+            case KeyCommand::Left: {
+                if (page.first == 1) return PageExit::Left;
+                auto first = static_cast<std::int16_t>(page.first - kBoardsPerPage);
+                show_page(first, static_cast<std::int16_t>(first + kBoardsPerPage - 1));
+                break;
+            }
+            case KeyCommand::Quit: return PageExit::Quit;
+            case KeyCommand::Select:
+                message_shown = !toggle_search();
+                draw_board_cell(CellMode::Highlighted);
+                break;
+            case KeyCommand::Password: message_shown = !change_password(); break;
+            case KeyCommand::Insert:
+            case KeyCommand::Delete:
+            case KeyCommand::None: break;
+        }
+    }
+}

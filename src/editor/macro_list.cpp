@@ -1,0 +1,142 @@
+// The list of external macros the run starts: nine rows, no gaps.
+#include "console/keys.h"
+#include "console/prompt.h"
+#include "console/report.h"
+#include "console/screen.h"
+#include "editor/macro_list_texts.h"
+#include "editor/pages.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr std::int16_t kFirstRow = 3;
+constexpr std::int16_t kLastRow = kFirstRow + kMaxExternalMacros - 1;
+constexpr std::int16_t kCellColumn = 32;
+constexpr std::uint16_t kNameWidth = 12;
+
+// Entries of the prompt area this screen uses.
+constexpr int kHelp = 12;
+constexpr int kAskDelete = 13;
+constexpr int kLimit = 14;
+
+enum class CellMode : std::uint8_t { Normal, Highlighted };
+
+std::int16_t cursor_row = kFirstRow;
+
+int cursor_entry() { return cursor_row - kFirstRow + 1; }
+
+void draw_macro_list() {
+    using namespace macro_list_text;
+    goto_xy(1, kFirstRow);
+    clear_screen(0);
+    goto_xy(1, kFirstRow);
+    for (int n = 1; n <= kMaxExternalMacros; ++n) {
+        Text<64> row(label);
+        row.push_back(static_cast<char>('0' + n));
+        row.append(after_number);
+        row.append(settings.external_macros[n]);
+        console_line(row);
+    }
+    show_prompt(kHelp);
+}
+
+void draw_macro_cell(CellMode mode) {
+    using namespace macro_list_text;
+    const Text<12>& name = settings.external_macros[cursor_entry()];
+    Text<32> cell;
+    if (mode == CellMode::Highlighted) cell.append(highlight_on);
+    cell.append(name);
+    cell.append(cell_blanks.substr(name.size()));
+    cell.append(highlight_off);
+    goto_xy(kCellColumn, cursor_row);
+    platform::console_write(cell);
+}
+
+void redraw() {
+    draw_macro_list();
+    draw_macro_cell(CellMode::Highlighted);
+}
+
+Line ask_name() { return prompt_line(kNameWidth, macro_list_text::name_label); }
+
+// A name given on a row past the last entry goes after the last entry, so
+// the list keeps no gaps.
+void select_entry(int n) {
+    Line name = ask_name();
+    if (!name.empty()) {
+        std::int16_t& count = settings.external_macro_count;
+        if (n > count) {
+            ++count;
+            settings.external_macros[count] = name;
+        } else {
+            settings.external_macros[n] = name;
+        }
+    }
+    redraw();
+}
+
+// Returns false when the list is full (the limit message then stands).
+bool insert_entry(int n) {
+    std::int16_t& count = settings.external_macro_count;
+    if (count >= kMaxExternalMacros) {
+        show_prompt(kLimit);
+        return false;
+    }
+    Line name = ask_name();
+    if (!name.empty()) {
+        ++count;
+        if (n > count) {
+            settings.external_macros[count] = name;
+        } else {
+            for (int k = count - 1; k >= n; --k) settings.external_macros[k + 1] = settings.external_macros[k];
+            settings.external_macros[n] = name;
+        }
+    }
+    redraw();
+    return true;
+}
+
+void delete_entry(int n) {
+    std::int16_t& count = settings.external_macro_count;
+    if (n > count) return;
+    show_prompt(kAskDelete);
+    if (!read_yes_no()) {
+        show_prompt(kHelp);
+        return;
+    }
+    for (int k = n; k < count; ++k) settings.external_macros[k] = settings.external_macros[k + 1];
+    settings.external_macros[count].clear();
+    --count;
+    redraw();
+}
+
+}  // namespace
+
+void edit_external_macros() {
+    cursor_row = kFirstRow;
+    redraw();
+    bool message_shown = false;
+    for (;;) {
+        switch (next_command(message_shown, kHelp)) {
+            case KeyCommand::Up:
+                draw_macro_cell(CellMode::Normal);
+                cursor_row = cursor_row == kFirstRow ? kLastRow : static_cast<std::int16_t>(cursor_row - 1);
+                draw_macro_cell(CellMode::Highlighted);
+                break;
+            case KeyCommand::Down:
+                draw_macro_cell(CellMode::Normal);
+                cursor_row = cursor_row == kLastRow ? kFirstRow : static_cast<std::int16_t>(cursor_row + 1);
+                draw_macro_cell(CellMode::Highlighted);
+                break;
+            case KeyCommand::Select: select_entry(cursor_entry()); break;
+            case KeyCommand::Insert: message_shown = !insert_entry(cursor_entry()); break;
+            case KeyCommand::Delete: delete_entry(cursor_entry()); break;
+            case KeyCommand::Quit: return;
+            case KeyCommand::Left:
+            case KeyCommand::Right:
+            case KeyCommand::Password:
+            case KeyCommand::None: break;
+        }
+    }
+}

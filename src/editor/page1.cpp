@@ -1,0 +1,237 @@
+// The editor's main loop and its first page: settings 1 to 18, the ring of
+// pages that the left and right keys walk, and the end and save questions.
+#include "console/keys.h"
+#include "console/prompt.h"
+#include "console/screen.h"
+#include "editor/editor.h"
+#include "editor/page1_texts.h"
+#include "editor/pages.h"
+#include "editor/value_cell.h"
+#include "platform/platform.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr std::int16_t kFirstRow = 3;
+constexpr std::int16_t kLastRow = 20;
+constexpr std::int16_t kLogHeaderRow = 3;
+constexpr std::int16_t kTextDirectoryRow = 4;
+constexpr std::int16_t kTransferFileRow = 5;
+constexpr std::int16_t kMemoRunningRow = 6;
+constexpr std::int16_t kMemoDoneRow = 7;
+// Rows 8 to 20 show option flags 1 to 13.
+constexpr int kFlagOffset = 7;
+
+constexpr std::string_view kLabels[] = {
+    page1_text::label_1,  page1_text::label_2,  page1_text::label_3,  page1_text::label_4,
+    page1_text::label_5,  page1_text::label_6,  page1_text::label_7,  page1_text::label_8,
+    page1_text::label_9,  page1_text::label_10, page1_text::label_11, page1_text::label_12,
+    page1_text::label_13, page1_text::label_14, page1_text::label_15, page1_text::label_16,
+    page1_text::label_17, page1_text::label_18,
+};
+static_assert(std::size(kLabels) == kLastRow - kFirstRow + 1);
+
+// The banner bar of row 1: 14 blanks, the title, blanks up to 80 columns.
+constexpr std::string_view kBannerLead = "              ";
+constexpr std::string_view kBannerTail = "                                       ";
+static_assert(kBannerLead.size() + page1_text::banner_title.size() + kBannerTail.size() == 80);
+
+CellText row_value(std::int16_t row) {
+    switch (row) {
+        case kLogHeaderRow: return CellText(settings.log_header);
+        case kTextDirectoryRow: return CellText(settings.text_directory);
+        case kTransferFileRow:
+            return CellText(settings.transfer_file.empty() ? page1_text::automatic_detection
+                                                           : settings.transfer_file.view());
+        case kMemoRunningRow: return CellText(settings.memo_running);
+        case kMemoDoneRow:
+            return CellText(settings.auto_message ? page1_text::auto_message : settings.memo_done.view());
+        default: return CellText(on_off_text(settings.options[row - kFlagOffset]));
+    }
+}
+
+// True when the last character of s is a backslash of its own, not the
+// second byte of a double-byte character (such as 95h 5Ch).
+bool ends_in_separator(std::string_view s) {
+    std::size_t i = 0, last = 0;
+    if (s.empty()) return false;
+    while (i < s.size()) {
+        last = i;
+        i += is_pair_at(s, i) ? 2 : 1;
+    }
+    return s.size() - last == 1 && s[last] == '\\';
+}
+
+struct Page1 {
+    std::int16_t row = kFirstRow;
+    CellText cell;
+
+    void move(int delta) { move_cell_cursor(row, cell, delta, kFirstRow, kLastRow, row_value); }
+
+    // After a text entry: erase the old value, show the new one, bring the
+    // key help back.
+    void redraw_text_cell(std::size_t blanks) {
+        blank_value_cell(row, blanks);
+        cell = row_value(row);
+        draw_value_cell(row, true, cell);
+        show_prompt(1);
+    }
+
+    void edit_text_setting();
+    void toggle_flag();
+    void select();
+};
+
+void Page1::edit_text_setting() {
+    using namespace page1_text;
+    switch (row) {
+        case kLogHeaderRow: {
+            Line entry = prompt_line(4, input_log_header);
+            if (!entry.empty()) settings.log_header = lower_sjis(strip_blanks(entry));
+            redraw_text_cell(8);
+            return;
+        }
+        case kTextDirectoryRow: {
+            Line entry = prompt_line(67, input_text_directory);
+            if (!entry.empty()) {
+                settings.text_directory = lower_sjis(strip_blanks(entry));
+                // A full 67 bytes leave no room: the separator is cut again.
+                if (!ends_in_separator(settings.text_directory)) settings.text_directory.push_back('\\');
+            }
+            redraw_text_cell(36);
+            return;
+        }
+        case kTransferFileRow: {
+            // An empty entry means: let the main macro find it.
+            Line entry = prompt_line(12, input_transfer_file);
+            settings.transfer_file = entry.empty() ? Line() : lower_sjis(strip_blanks(entry));
+            redraw_text_cell(12);
+            return;
+        }
+        case kMemoRunningRow: {
+            Line entry = prompt_line(32, input_memo_running);
+            if (!entry.empty()) settings.memo_running = entry;
+            redraw_text_cell(32);
+            return;
+        }
+        default: {
+            show_prompt(11);
+            if (read_yes_no()) {
+                settings.memo_done.clear();
+                settings.auto_message = true;
+            } else {
+                Line entry = prompt_line(32, input_memo_done);
+                if (!entry.empty()) {
+                    settings.memo_done = entry;
+                    settings.auto_message = false;
+                }
+            }
+            redraw_text_cell(32);
+            return;
+        }
+    }
+}
+
+void Page1::toggle_flag() {
+    int flag = row - kFlagOffset;
+    bool* options = settings.options;
+    options[flag] = !options[flag];
+    // Deleting mail after receiving it needs mail to be received.
+    if ((flag == kReceiveMail || flag == kDeleteMail) && !options[kReceiveMail] && options[kDeleteMail]) {
+        options[kDeleteMail] = false;
+        show_switched_off(static_cast<std::int16_t>(kDeleteMail + kFlagOffset));
+    }
+    // Unread messages either for all boards at once or board by board.
+    if ((flag == kUnreadBoards || flag == kUnreadByBoard) && options[kUnreadBoards] && options[kUnreadByBoard]) {
+        int other = flag == kUnreadBoards ? kUnreadByBoard : kUnreadBoards;
+        options[other] = false;
+        show_switched_off(static_cast<std::int16_t>(other + kFlagOffset));
+    }
+    cell = on_off_text(options[flag]);
+    draw_value_cell(row, true, cell);
+}
+
+void Page1::select() {
+    if (row <= kMemoDoneRow) {
+        edit_text_setting();
+    } else {
+        toggle_flag();
+    }
+}
+
+// Page 2, then the board list from its first page, back and forth, until
+// the user leaves towards page 1.
+void walk_from_page2() {
+    for (;;) {
+        if (edit_page2() != PageExit::Right || settings.board_count <= 0) return;
+        if (edit_board_list(true) != PageExit::Left) return;
+    }
+}
+
+void walk_left() {
+    if (settings.board_count > 0 && edit_board_list(false) != PageExit::Left) return;
+    walk_from_page2();
+}
+
+void draw_banner() {
+    platform::console_write(page1_text::banner_on);
+    platform::console_write(kBannerLead);
+    platform::console_write(page1_text::banner_title);
+    platform::console_write(kBannerTail);
+    platform::console_write(page1_text::banner_off);
+}
+
+}  // namespace
+
+void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 1); }
+
+bool run_editor() {
+    if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
+        run_options.detect_xscript = detect_transcript();
+    bool transcript = run_options.detect_xscript;
+    if (transcript) platform::console_write(page1_text::transcript_enter);
+    set_cursor_visible(false);
+    clear_screen(2);
+    draw_banner();
+    draw_page1();
+
+    Page1 page;
+    page.cell = row_value(page.row);
+    draw_value_cell(page.row, true, page.cell);
+
+    for (bool done = false; !done;) {
+        KeyCommand command = key_command(read_key());
+        switch (command) {
+            case KeyCommand::Up: page.move(-1); break;
+            case KeyCommand::Down: page.move(+1); break;
+            case KeyCommand::Select: page.select(); break;
+            case KeyCommand::Left:
+            case KeyCommand::Right:
+                if (command == KeyCommand::Left) {
+                    walk_left();
+                } else {
+                    walk_from_page2();
+                }
+                // The cursor row survives the other pages.
+                draw_page1();
+                draw_value_cell(page.row, true, page.cell);
+                break;
+            case KeyCommand::Quit:
+                show_prompt(2);
+                done = read_yes_no();
+                if (!done) show_prompt(1);
+                break;
+            default: break;
+        }
+    }
+
+    bool save = false;
+    if (!settings.log_header.empty()) {
+        show_prompt(3);
+        save = read_yes_no();
+    }
+    clear_screen(2);
+    set_cursor_visible(true);
+    if (transcript) platform::console_write(page1_text::transcript_leave);
+    return save;
+}

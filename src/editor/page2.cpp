@@ -1,0 +1,162 @@
+// The second settings page: settings 19 to 35, the values asked for when
+// settings 30 to 33 are switched on, and the transfer protocol cycle.
+#include "console/keys.h"
+#include "console/prompt.h"
+#include "editor/editor.h"
+#include "editor/page2_texts.h"
+#include "editor/pages.h"
+#include "editor/value_cell.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr std::int16_t kFirstRow = 3;
+constexpr std::int16_t kUploadRow = 18;
+constexpr std::int16_t kDownloadRow = 19;
+// Rows 3 to 17 show option flags 14 to 28.
+constexpr int kFlagOffset = 11;
+
+constexpr std::string_view kLabels[] = {
+    page2_text::label_19, page2_text::label_20, page2_text::label_21, page2_text::label_22,
+    page2_text::label_23, page2_text::label_24, page2_text::label_25, page2_text::label_26,
+    page2_text::label_27, page2_text::label_28, page2_text::label_29, page2_text::label_30,
+    page2_text::label_31, page2_text::label_32, page2_text::label_33, page2_text::label_34,
+    page2_text::label_35,
+};
+static_assert(std::size(kLabels) == kDownloadRow - kFirstRow + 1);
+
+CellText row_value(std::int16_t row) {
+    if (row == kUploadRow) return CellText(settings.upload_protocol);
+    if (row == kDownloadRow) return CellText(settings.download_protocol);
+    return CellText(on_off_text(settings.options[row + kFlagOffset]));
+}
+
+// Simfile, Genfile, Padfile and Txtfile processing exclude one another:
+// after a change of one of them the first other one that is on goes off.
+void keep_file_kinds_exclusive(int changed) {
+    for (int flag = kSimfile; flag <= kTxtfile; ++flag) {
+        if (flag == changed || !settings.options[flag]) continue;
+        settings.options[flag] = false;
+        show_switched_off(static_cast<std::int16_t>(flag - kFlagOffset));
+        return;
+    }
+}
+
+void ask_reply_message() {
+    Line entry = prompt_line(60, page2_text::input_reply);
+    if (entry.empty()) return;
+    settings.reply_message = entry;
+    settings.options[kTelegramReply] = true;
+}
+
+// The reverse connection needs both: an ID without a password is dropped
+// again.
+void ask_login() {
+    Line id = prompt_line(8, page2_text::input_login_id);
+    if (id.empty()) return;
+    settings.login_id = id;
+    // The password is typed without echo.
+    Line password = prompt_line(8, page2_text::input_password, /*secret=*/true);
+    if (!password.empty()) settings.login_password = password;
+    if (settings.login_password.empty()) {
+        settings.login_id.clear();
+        return;
+    }
+    settings.options[kReverseConnection] = true;
+}
+
+void ask_chain_macro() {
+    Line entry = prompt_line(12, page2_text::input_chain_macro);
+    if (entry.empty()) return;
+    settings.chain_macro = entry;
+    settings.options[kChainMacro] = true;
+}
+
+// Select on rows 3 to 17.
+void toggle_flag(int flag) {
+    bool& on = settings.options[flag];
+    switch (flag) {
+        case kTelegramReply:
+            if (on) {
+                settings.reply_message.clear();
+                on = false;
+            } else {
+                ask_reply_message();
+            }
+            show_prompt(6);
+            return;
+        case kReverseConnection:
+            if (on) {
+                settings.login_id.clear();
+                settings.login_password.clear();
+                on = false;
+            } else {
+                ask_login();
+            }
+            show_prompt(6);
+            return;
+        case kExternalMacros:
+            // Switching off keeps the list for the next time.
+            if (on) {
+                on = false;
+            } else {
+                edit_external_macros();
+                on = settings.external_macro_count > 0;
+                draw_page2();
+            }
+            return;
+        case kChainMacro:
+            if (on) {
+                settings.chain_macro.clear();
+                on = false;
+            } else {
+                ask_chain_macro();
+            }
+            show_prompt(6);
+            return;
+        default:
+            on = !on;
+            if (flag >= kSimfile && flag <= kTxtfile) keep_file_kinds_exclusive(flag);
+            return;
+    }
+}
+
+}  // namespace
+
+std::string_view next_protocol(std::string_view current) {
+    if (current == kYmodem) return kYmodemG;
+    if (current == kYmodemG) return kZmodem;
+    if (current == kZmodem) return kMlink;
+    return kYmodem;
+}
+
+void draw_page2() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 6); }
+
+PageExit edit_page2() {
+    draw_page2();
+    std::int16_t row = kFirstRow;
+    CellText cell = row_value(row);
+    draw_value_cell(row, true, cell);
+
+    for (;;) {
+        switch (key_command(read_key())) {
+            case KeyCommand::Up: move_cell_cursor(row, cell, -1, kFirstRow, kDownloadRow, row_value); break;
+            case KeyCommand::Down: move_cell_cursor(row, cell, +1, kFirstRow, kDownloadRow, row_value); break;
+            case KeyCommand::Left: return PageExit::Left;
+            case KeyCommand::Right: return PageExit::Right;
+            case KeyCommand::Quit: return PageExit::Quit;
+            case KeyCommand::Select:
+                if (row == kUploadRow) {
+                    settings.upload_protocol = next_protocol(settings.upload_protocol);
+                } else if (row == kDownloadRow) {
+                    settings.download_protocol = next_protocol(settings.download_protocol);
+                } else {
+                    toggle_flag(row + kFlagOffset);
+                }
+                cell = row_value(row);
+                draw_value_cell(row, true, cell);
+                break;
+            default: break;
+        }
+    }
+}

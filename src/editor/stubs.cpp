@@ -1,6 +1,0 @@
-#include "editor/pages.h"
-
-// Not built yet.
-PageExit edit_page2() { return PageExit::Quit; }
-PageExit edit_board_list(bool) { return PageExit::Quit; }
-void edit_external_macros() {}

@@ -1,0 +1,94 @@
+"""The first page as a UTF-8 terminal shows it: readable Japanese labels in
+columns 1 to 40 and the values from column 41, checked on a tmux pane."""
+import os
+import shutil
+import subprocess
+import time
+import unicodedata
+import unittest
+
+from editor_session import EXE, Folder, host1_source
+
+PAGE1 = [
+    ('  1. [ ログファイル名ヘッダ  (必須) ] : ', 'hst1'),
+    ('  2. [ テキストディレクトリ  (必須) ] : ', 'send\\'),
+    ('  3. [ 転送処理ファイル名           ] : ', '自動判別'),
+    ('  4. [ 処理中のメモの内容           ] : ', '自動運転中です'),
+    ('  5. [ 処理後のメモの内容           ] : ', '終了'),
+    ('  6. [ メール自動受信               ] : ', 'しない'),
+    ('  7. [ メール受信後削除             ] : ', 'しない'),
+    ('  8. [ メッセージボード未読処理     ] : ', 'しない'),
+    ('  9. [ メッセージボード毎未読処理   ] : ', 'しない'),
+    (' 10. [ ファイルボード新規検索       ] : ', 'する'),
+    (' 11. [ 伝言板記録処理               ] : ', 'しない'),
+    (' 12. [ アクセスログを記録           ] : ', 'しない'),
+    (' 13. [ オートログイン               ] : ', 'しない'),
+    (' 14. [ オートログオフ               ] : ', 'しない'),
+    (' 15. [ ログオフ待機時のログクローズ ] : ', 'しない'),
+    (' 16. [ ホストの環境設定             ] : ', 'しない'),
+    (' 17. [ ボードリストの作成・更新     ] : ', 'しない'),
+    (' 18. [ ユーザーリストの記録         ] : ', 'しない'),
+]
+
+
+def columns(text):
+    return sum(2 if unicodedata.east_asian_width(c) in 'WF' else 1 for c in text)
+
+
+def split_at_column(row, column):
+    """The part of a pane row before the given display column and the rest."""
+    width = 0
+    for i, c in enumerate(row):
+        if width >= column - 1:
+            return row[:i], row[i:]
+        width += columns(c)
+    return row, ''
+
+
+@unittest.skipIf(shutil.which('tmux') is None, 'tmux is not installed')
+class TmuxPane(unittest.TestCase):
+    def setUp(self):
+        self.folder = Folder()
+        self.addCleanup(self.folder.remove)
+        self.folder.put('mac/host1.mac', host1_source(codes='FN YY ZY'))
+        self.socket = 'velmir-test-%d' % os.getpid()
+        self.addCleanup(self.tmux, 'kill-server')
+
+    def tmux(self, *args):
+        return subprocess.run(['tmux', '-L', self.socket, '-f', '/dev/null', *args], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL).stdout.decode('utf-8', 'replace')
+
+    def pane(self, *flags):
+        return self.tmux('capture-pane', '-p', *flags, '-t', 'editor').split('\n')
+
+    def wait_for(self, text):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if any(text in row for row in self.pane()):
+                return
+            time.sleep(0.05)
+        self.fail('%r not on the pane:\n%s' % (text, '\n'.join(self.pane())))
+
+    def test_page1_is_readable_and_aligned(self):
+        command = 'cd %s && exec env LC_ALL=C.UTF-8 %s host1' % (self.folder.path, EXE)
+        self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25', command)
+        self.wait_for('[Q]: 終了')
+        rows = self.pane()
+        self.assertEqual(rows[0].rstrip(), ' ' * 14 + 'Velmir utility  version 3.5')
+        self.assertEqual(rows[1].strip(), '')
+        for n, (label, value) in enumerate(PAGE1):
+            row = rows[2 + n]
+            before, after = split_at_column(row, 41)
+            self.assertEqual(before, label, 'row %d' % (3 + n))
+            self.assertEqual(columns(before), 40)
+            self.assertEqual(after.rstrip(' \u3000'), value, 'row %d' % (3 + n))
+        self.assertEqual(rows[21].rstrip(), '        [↑][↓][8][2]: 移動  [←][→][4][6]: ページ切替')
+        self.assertEqual(rows[22].rstrip(), '        [RET][SPACE]: 変更  [Q]: 終了')
+        # Row 1 is one reverse bar; the cursor's cell is highlighted.
+        styled = self.pane('-e')
+        self.assertTrue(styled[0].startswith('\x1b[7m'), repr(styled[0][:20]))
+        self.assertIn('\x1b[7m' + 'hst1', styled[2].replace('\x1b[37m', ''))
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,370 @@
+// The editor's first page, its questions and the ring of pages, run on the
+// scripted console and read back from the virtual screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/prompt.h"
+#include "editor/editor.h"
+#include "settings/settings.h"
+#include "support/console_script.h"
+#include "support/sjis.h"
+#include "support/virtual_screen.h"
+
+namespace {
+
+const std::string kOn = sjis("する　");
+const std::string kOff = sjis("しない");
+
+struct EditorRun {
+    int code = 0;  // -1: run_editor returned
+    bool save = false;
+    VirtualScreen screen;
+};
+
+class Page1Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script::reset();
+        init_settings();
+        new_macro_defaults();
+        settings.log_header = "host";
+        settings.text_directory = "c:\\zor\\";
+    }
+
+    // Runs the editor on the scripted keys; running out of them ends it with
+    // code 1, which leaves the screen as the user would see it.
+    static EditorRun run() {
+        EditorRun r;
+        r.code = script::call_catching_exit([&] { r.save = run_editor(); });
+        r.screen.feed(script::output());
+        return r;
+    }
+
+    static void keys(std::string_view each) {
+        for (char c : each) script::key(c);
+    }
+
+    // The highlighted value cell of a row.
+    static bool highlighted(const VirtualScreen& s, int row) { return s.reverse(row, 41); }
+};
+
+TEST_F(Page1Test, FirstScreenShowsBannerLabelsValuesAndKeyHelp) {
+    settings.memo_running = sjis("処理中");
+    EditorRun r = run();
+    ASSERT_EQ(r.code, 1);
+    const VirtualScreen& s = r.screen;
+    EXPECT_TRUE(s.reverse_span(1, 1, 80));
+    EXPECT_EQ(s.text(1, 15, 27), "Velmir utility  version 3.5");
+    EXPECT_EQ(s.row(2), "");
+    EXPECT_EQ(s.text(3, 1, 40), sjis("  1. [ ログファイル名ヘッダ  (必須) ] : "));
+    EXPECT_EQ(s.text(3, 41, 8), "host    ");
+    EXPECT_TRUE(s.reverse_span(3, 41, 4));
+    EXPECT_FALSE(s.reverse(3, 45));
+    EXPECT_EQ(s.row(4), sjis("  2. [ テキストディレクトリ  (必須) ] : ") + "c:\\zor\\");
+    EXPECT_EQ(s.text(5, 41, 8), sjis("自動判別"));
+    EXPECT_EQ(s.text(6, 41, 6), sjis("処理中"));
+    EXPECT_EQ(s.text(8, 1, 46), sjis("  6. [ メール自動受信               ] : しない"));
+    EXPECT_EQ(s.text(10, 41, 6), kOn);  // setting 8, on by default
+    EXPECT_EQ(s.row(20), sjis(" 18. [ ユーザーリストの記録         ] : しない"));
+    EXPECT_EQ(s.row(21), "");
+    EXPECT_EQ(s.row(22), sjis("        [↑][↓][8][2]: 移動  [←][→][4][6]: ページ切替"));
+    EXPECT_EQ(s.row(23), sjis("        [RET][SPACE]: 変更  [Q]: 終了"));
+    EXPECT_FALSE(s.cursor_visible());
+    EXPECT_EQ(s.unknown_sequences(), 0);
+    for (int row = 4; row <= 20; ++row) EXPECT_FALSE(highlighted(s, row)) << row;
+}
+
+TEST_F(Page1Test, CursorWrapsAtBothEnds) {
+    struct Case {
+        const char* keys;
+        int row;
+    } cases[] = {
+        {"8", 20}, {"88", 19}, {"2", 4}, {"82", 3}, {"222222222222222222", 3}, {"22222222222222222", 20},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        keys(c.keys);
+        EditorRun r = run();
+        for (int row = 3; row <= 20; ++row)
+            EXPECT_EQ(highlighted(r.screen, row), row == c.row) << c.keys << " row " << row;
+    }
+}
+
+TEST_F(Page1Test, MovingTheCursorRewritesOnlyTheTwoCells) {
+    run();
+    std::string before = script::output();
+    SetUp();
+    keys("2");
+    run();
+    std::string moved = script::output().substr(before.size());
+    EXPECT_EQ(moved, "\x1b[3;41Hhost\x1b[4;41H\x1b[37;7mc:\\zor\\\x1b[m");
+}
+
+TEST_F(Page1Test, LogHeaderEntries) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"Ab x", "abx"}, {"ABCDEF", "abcd"}, {"", "host"}, {"    ", ""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        script::key(' ');
+        script::line(c.typed);
+        EditorRun r = run();
+        EXPECT_EQ(settings.log_header, c.stored) << c.typed;
+        std::string shown = std::string(c.stored).empty() ? "        " : c.stored;
+        EXPECT_EQ(r.screen.text(3, 41, 9), (shown + "         ").substr(0, 9)) << c.typed;
+        EXPECT_TRUE(highlighted(r.screen, 3));
+        EXPECT_EQ(r.screen.row(23), sjis("        [RET][SPACE]: 変更  [Q]: 終了"));
+    }
+}
+
+TEST_F(Page1Test, TextDirectoryEntries) {
+    std::string long67(67, 'a');
+    std::string dbl_backslash = "d:\\" + sjis("表");  // 95h 5Ch: the 5Ch is no separator
+    struct Case {
+        std::string typed, stored;
+    } cases[] = {
+        {"D:\\COMM\\LOG", "d:\\comm\\log\\"},
+        {"d:\\log\\", "d:\\log\\"},
+        {"   ", "\\"},
+        {long67, long67},
+        {"", "c:\\zor\\"},
+        {dbl_backslash, dbl_backslash + "\\"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        keys("2 ");
+        script::line(c.typed);
+        run();
+        EXPECT_EQ(settings.text_directory, c.stored) << c.typed;
+    }
+}
+
+TEST_F(Page1Test, LongTextDirectoryReplacedByAShorterOneLeavesNothingBehind) {
+    settings.text_directory = std::string(60, 'x');
+    keys("2 ");
+    script::line("c:\\y");
+    EditorRun r = run();
+    EXPECT_EQ(r.screen.text(4, 41, 40), "c:\\y\\" + std::string(35, ' '));
+    EXPECT_TRUE(r.screen.reverse_span(4, 41, 5));
+    EXPECT_FALSE(r.screen.reverse(4, 46));
+}
+
+TEST_F(Page1Test, LongTextDirectoryIsShownCutTo36Bytes) {
+    settings.text_directory = std::string(50, 'x');
+    EditorRun r = run();
+    EXPECT_EQ(r.screen.row(4).substr(40), std::string(36, 'x'));
+}
+
+TEST_F(Page1Test, TransferFileAndRunningMemo) {
+    struct Case {
+        const char* keys;
+        const char* typed;
+        std::string transfer, memo, shown;
+        int row;
+    } cases[] = {
+        {"22 ", "", "", "memo", sjis("自動判別"), 5},
+        {"22 ", "Up Load.TXT", "upload.txt", "memo", "upload.txt", 5},
+        {"222 ", "Memo A  b", "old.txt", "Memo A  b", "Memo A  b", 6},
+        {"222 ", "", "old.txt", "memo", "memo", 6},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        settings.transfer_file = "old.txt";
+        settings.memo_running = "memo";
+        keys(c.keys);
+        script::line(c.typed);
+        EditorRun r = run();
+        EXPECT_EQ(settings.transfer_file, c.transfer) << c.typed;
+        EXPECT_EQ(settings.memo_running, c.memo) << c.typed;
+        EXPECT_EQ(r.screen.row(c.row).substr(40), c.shown) << c.typed;
+    }
+}
+
+TEST_F(Page1Test, AutoMessageQuestion) {
+    struct Case {
+        const char* answer;
+        const char* typed;  // nullptr: no memo is asked for
+        bool auto_message;
+        std::string memo, shown;
+    } cases[] = {
+        {"y", nullptr, true, "", sjis("-- オートメッセージ --")},
+        {" ", nullptr, true, "", sjis("-- オートメッセージ --")},
+        {"n", "abc", false, "abc", "abc"},
+        {"\r", "abc", false, "abc", "abc"},
+        {"n", "", false, "done", "done"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        settings.memo_done = "done";
+        settings.auto_message = false;
+        keys("2222 ");
+        keys(c.answer);
+        if (c.typed != nullptr) script::line(c.typed);
+        EditorRun r = run();
+        EXPECT_EQ(settings.auto_message, c.auto_message) << c.answer;
+        EXPECT_EQ(settings.memo_done, c.memo) << c.answer;
+        EXPECT_EQ(r.screen.row(7).substr(40), c.shown) << c.answer;
+        EXPECT_EQ(r.screen.row(23), sjis("        [RET][SPACE]: 変更  [Q]: 終了")) << c.answer;
+    }
+}
+
+TEST_F(Page1Test, MailAndUnreadSettingsKeepTheirRelations) {
+    // Flags 1 to 4 are settings 6 to 9 on rows 8 to 11.
+    struct Case {
+        bool before[4];
+        int row;
+        bool after[4];
+    } cases[] = {
+        {{false, false, false, false}, 9, {false, false, false, false}},  // 7 needs 6
+        {{true, false, false, false}, 9, {true, true, false, false}},
+        {{true, true, false, false}, 8, {false, false, false, false}},   // 6 off takes 7 along
+        {{false, false, true, false}, 11, {false, false, false, true}},  // 9 on switches 8 off
+        {{false, false, false, true}, 10, {false, false, true, false}},  // 8 on switches 9 off
+        {{false, false, true, false}, 10, {false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (int i = 0; i < 4; ++i) settings.options[i + 1] = c.before[i];
+        for (int i = 3; i < c.row; ++i) script::key('2');
+        script::key('\r');
+        EditorRun r = run();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(settings.options[i + 1], c.after[i]) << "row " << c.row << " flag " << i + 1;
+            EXPECT_EQ(r.screen.text(8 + i, 41, 6), c.after[i] ? kOn : kOff) << "row " << c.row;
+        }
+        for (int row = 8; row <= 11; ++row) EXPECT_EQ(highlighted(r.screen, row), row == c.row);
+    }
+}
+
+TEST_F(Page1Test, QuitAndSaveQuestions) {
+    struct Case {
+        const char* keys;
+        int code;
+        bool save;
+    } cases[] = {
+        {"qyy", -1, true},  {"qYY", -1, true},     {"q  ", -1, true},  {"qyn", -1, false},
+        {"qy\r", -1, false}, {"q\rqyy", -1, true}, {"qnqyy", -1, true}, {"q\r", 1, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        keys(c.keys);
+        EditorRun r = run();
+        EXPECT_EQ(r.code, c.code) << c.keys;
+        EXPECT_EQ(r.save, c.save) << c.keys;
+        EXPECT_FALSE(script::input_left()) << c.keys;
+        if (c.code == -1) {
+            for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.screen.row(row), "") << c.keys;
+            EXPECT_TRUE(r.screen.cursor_visible());
+        } else {
+            // Return means no: the key help is back and the editor waits.
+            EXPECT_EQ(r.screen.row(23), sjis("        [RET][SPACE]: 変更  [Q]: 終了"));
+        }
+    }
+}
+
+TEST_F(Page1Test, EmptyLogHeaderWarnsAndAsksNoSaveQuestion) {
+    keys(" ");
+    script::line("   ");
+    keys("q");
+    EditorRun warned = run();
+    EXPECT_EQ(warned.screen.row(22), sjis("              設定結果を保存出来ませんが、"));
+    EXPECT_EQ(warned.screen.row(23), sjis("              設定を終了しますか？ ( Yes / No )"));
+
+    SetUp();
+    keys(" ");
+    script::line("   ");
+    keys("qy");
+    EditorRun r = run();
+    EXPECT_EQ(r.code, -1);  // returned without waiting for a save answer
+    EXPECT_FALSE(r.save);
+}
+
+TEST_F(Page1Test, TranscriptBytesFramesTheRun) {
+    struct Case {
+        MachineType machine;
+        bool detect, present, framed;
+    } cases[] = {
+        {MachineType::PC98, true, true, true},
+        {MachineType::PC98, true, false, false},
+        {MachineType::PC98, false, true, false},
+        {MachineType::DOSV, true, false, true},  // no check on DOS/V: the option decides
+        {MachineType::DOSV, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        tool_config.machine = c.machine;
+        run_options.detect_xscript = c.detect;
+        script::set_transcript(c.present);
+        keys("qyn");
+        run();
+        const std::string& out = script::output();
+        EXPECT_EQ(out.substr(0, 2) == "\x1b" "0", c.framed);
+        EXPECT_EQ(out.substr(out.size() - 2) == "\x1b" "1", c.framed);
+    }
+}
+
+TEST_F(Page1Test, DosvConsoleGetsNoCursorSequences) {
+    tool_config.machine = MachineType::DOSV;
+    run_options.detect_xscript = false;
+    keys(" ");
+    script::line("abc");
+    keys("qyn");
+    run();
+    EXPECT_EQ(script::output().find("\x1b[>5"), std::string::npos);
+}
+
+TEST_F(Page1Test, RingWithoutBoardsComesBackToPage1WithTheCursorRow) {
+    struct Case {
+        const char* keys;
+    } cases[] = {{"2266"}, {"2264"}, {"226q"}, {"224q"}, {"2244"}};
+    for (const Case& c : cases) {
+        SetUp();
+        keys(c.keys);
+        EditorRun r = run();
+        EXPECT_EQ(r.screen.text(3, 1, 40), sjis("  1. [ ログファイル名ヘッダ  (必須) ] : ")) << c.keys;
+        EXPECT_EQ(r.screen.row(23), sjis("        [RET][SPACE]: 変更  [Q]: 終了")) << c.keys;
+        for (int row = 3; row <= 20; ++row) EXPECT_EQ(highlighted(r.screen, row), row == 5) << c.keys;
+        EXPECT_FALSE(script::input_left());
+    }
+}
+
+TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
+    // Made out here: the run that ends for want of input skips destructors.
+    const std::string label = sjis("ログファイル名ヘッダ");
+    script::line("abcdef");
+    Line got;
+    script::call_catching_exit([&] { got = prompt_line(4, label); });
+    EXPECT_EQ(got, "abcd");
+
+    struct Case {
+        int width;
+        std::string typed, result;
+    } cases[] = {
+        {8, sjis("漢字漢字") + "a", sjis("漢字漢字")},
+        {4, "abc" + sjis("漢"), "abc" + sjis("漢").substr(0, 1)},
+        {12, "", ""},
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::line(c.typed);
+        script::call_catching_exit([&] { got = prompt_line(static_cast<std::uint16_t>(c.width), "x"); });
+        EXPECT_EQ(std::string(got.view()), c.result);
+    }
+
+    // While the prompt waits: the input lines of rows 22 and 23.
+    script::reset();
+    script::call_catching_exit([&] { prompt_line(4, label); });
+    VirtualScreen s;
+    s.feed(script::output());
+    EXPECT_EQ(s.row(22), sjis("     [ 半角 4 文字までで、ログファイル名ヘッダを入力してください。]"));
+    EXPECT_TRUE(s.reverse_span(22, 5, 10));
+    EXPECT_EQ(s.row(23), sjis("    入力 >"));
+    EXPECT_EQ(s.cursor_row(), 23);
+    EXPECT_EQ(s.cursor_col(), 11);
+}
+
+}  // namespace
