@@ -1,18 +1,41 @@
-// Escape removal from a capture line: the result is never longer, holds none
-// of the removed sequences any more, and so is its own result.
+// Escape removal from a capture line, checked against the plain form of the
+// rule: passes until one removes nothing, each removing the first "\e[*",
+// "\e[0J", "\e[1J", "\e[2J", then the first "\e[" with everything up to the
+// next "m". The fast paths of the real one must give the same bytes.
 #include "fuzz/harness.h"
 #include "text/text.h"
+
+namespace {
+
+bool remove_first(std::string& s, std::string_view seq) {
+    std::size_t at = s.find(seq);
+    if (at == std::string::npos) return false;
+    s.erase(at, seq.size());
+    return true;
+}
+
+std::string plain_strip(std::string s) {
+    for (;;) {
+        bool removed = remove_first(s, "\x1b[*");
+        removed |= remove_first(s, "\x1b[0J");
+        removed |= remove_first(s, "\x1b[1J");
+        removed |= remove_first(s, "\x1b[2J");
+        std::size_t at = s.find("\x1b[");
+        std::size_t m = at == std::string::npos ? at : s.find('m', at);
+        if (m != std::string::npos) {
+            s.erase(at, m + 1 - at);
+            removed = true;
+        }
+        if (!removed) return s;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
     Line out = strip_ansi(in);
-    std::string_view s = out.view();
-    if (s.size() > std::min<std::size_t>(in.size(), 255)) fuzz::fail("result longer than the input", s);
-    for (std::string_view seq : {"\x1b[*", "\x1b[0J", "\x1b[1J", "\x1b[2J"})
-        if (s.find(seq) != std::string_view::npos) fuzz::fail("a sequence is left", s);
-    std::size_t csi = s.find("\x1b[");
-    if (csi != std::string_view::npos && s.find('m', csi) != std::string_view::npos)
-        fuzz::fail("a colour sequence is left", s);
-    if (strip_ansi(s).view() != s) fuzz::fail("not its own result", s);
+    std::string expected = plain_strip(std::string(in.substr(0, 255)));
+    if (out.view() != expected) fuzz::fail("differs from the plain rule", in);
     return 0;
 }

@@ -1,7 +1,11 @@
 // Text files line by line: whatever the bytes, the reader gives the lines the
 // model gives, also when a line end or a 1Ah falls across the edge of the
 // reader's buffer. The first input byte chooses how much filler comes before
-// the rest, so that the rest lands on that edge.
+// the rest, so that the rest lands on that edge. The second chooses the
+// bytes watched for and, line by line, whether the line is taken as a copy
+// or a view and whether unwatched lines are skipped first: a skip may pass
+// over lines whose first byte is not watched (an empty line has none), and
+// never over any other.
 #include "fuzz/harness.h"
 #include "platform/platform.h"
 
@@ -15,6 +19,9 @@ constexpr std::string_view kRow =
     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n";
 constexpr std::string_view kRowLine = kRow.substr(0, kRow.size() - 2);
 
+// What the capture-log import watches for, and a few other choices.
+constexpr std::string_view kWatchSets[] = {"", "#", "#N\x81", "N-B", "x", "\r\n", "\x1a#", "#*N -B\x1b"};
+
 struct Input {
     std::string file;          // all bytes of the file
     std::size_t full_rows = 0; // whole filler rows, each one line of x
@@ -23,45 +30,83 @@ struct Input {
 
 Input make_input(const std::uint8_t* data, std::size_t size) {
     Input in;
-    if (size == 0) return in;
-    std::size_t filler = data[0] == 0 ? 0 : sizeof(platform::TextReader::buffer) - 128 + data[0];
+    if (size < 2) return in;
+    std::size_t filler = data[0] == 0 ? 0 : platform::TextReader::kSize - 128 + data[0];
     in.full_rows = filler / kRow.size();
     in.file.reserve(filler + size);
     for (std::size_t i = 0; i < in.full_rows; ++i) in.file.append(kRow);
     in.tail.assign(kRow.substr(0, filler % kRow.size()));
-    in.tail.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    in.tail.append(reinterpret_cast<const char*>(data + 2), size - 2);
     in.file.append(in.tail);
     return in;
+}
+
+bool watched(std::string_view set, std::string_view line) {
+    return !line.empty() && set.find(line[0]) != std::string_view::npos;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
     Input in = make_input(data, size);
     const std::string& path =
         fuzz::scratch_file(reinterpret_cast<const std::uint8_t*>(in.file.data()), in.file.size());
     // The model runs over the tail only: the filler rows are plain lines.
-    std::vector<std::string> expected = fuzz::model_lines(in.tail);
+    std::vector<std::string> model = fuzz::model_lines(in.tail);
+    std::vector<std::string> expected(in.full_rows, std::string(kRowLine));
+    expected.insert(expected.end(), model.begin(), model.end());
+    std::string_view set = kWatchSets[data[1] & 7];
+    unsigned pattern = data[1] >> 3;  // 5 bits, used in turn for each line
 
+    // Where in the model the reader may stand: a skip can pass over any
+    // number of unwatched lines, so after one several places are possible
+    // until the lines read tell them apart.
+    std::vector<std::size_t> places{0};
     static platform::TextReader reader;
     if (!platform::open_text(reader, path)) fuzz::fail("cannot open the scratch file");
-    Line line;
-    std::size_t n = 0;
-    for (;;) {
-        platform::ReadResult r = platform::read_line(reader, line);
-        if (r == platform::ReadResult::Failed) fuzz::fail("read failed");
-        if (r == platform::ReadResult::End) break;
-        if (n < in.full_rows) {
-            if (line.view() != kRowLine) fuzz::fail("filler line differs", line);
-        } else {
-            std::size_t k = n - in.full_rows;
-            if (k >= expected.size()) fuzz::fail("a line more than the model has", line);
-            if (line.view() != expected[k]) fuzz::fail("line differs from the model", line);
+    platform::watch_first_bytes(reader, set);
+    bool skipped = false;
+    for (unsigned turn = 0;; ++turn) {
+        bool bit = (pattern >> (turn % 5)) & 1;
+        bool skip = bit && !set.empty();
+        if (skip) {
+            platform::skip_unwatched_lines(reader);
+            std::vector<std::size_t> reachable;
+            for (std::size_t p : places) {
+                if (!reachable.empty() && p <= reachable.back()) continue;
+                for (; p < expected.size() && !watched(set, expected[p]); ++p) reachable.push_back(p);
+                reachable.push_back(p);
+            }
+            places.swap(reachable);
+            skipped = true;
         }
-        ++n;
+        std::string got;
+        platform::ReadResult r;
+        if (bit) {
+            std::string_view view;
+            r = platform::read_line_view(reader, view);
+            got.assign(view);
+        } else {
+            Line line;
+            r = platform::read_line(reader, line);
+            got.assign(line.view());
+        }
+        if (r == platform::ReadResult::Failed) fuzz::fail("read failed");
+        if (r == platform::ReadResult::End) {
+            bool at_end = false;
+            for (std::size_t p : places) at_end |= p == expected.size();
+            if (!at_end) fuzz::fail(skipped ? "a watched line was passed over or lost" : "fewer lines than the model has");
+            break;
+        }
+        std::vector<std::size_t> next;
+        for (std::size_t p : places)
+            if (p < expected.size() && expected[p] == got) next.push_back(p + 1);
+        if (next.empty()) fuzz::fail("line differs from the model", got);
+        places.swap(next);
     }
-    if (n != in.full_rows + expected.size()) fuzz::fail("fewer lines than the model has");
     // The end stays the end.
+    Line line;
     if (platform::read_line(reader, line) != platform::ReadResult::End) fuzz::fail("a line after the end");
     platform::close_text(reader);
     return 0;
