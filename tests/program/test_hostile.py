@@ -95,21 +95,42 @@ def board_import_present(folder):
     return sj('ログ内容の読み込み') in out
 
 
-# Settings files: (name, bytes). The reader must end, neither writing past
-# its tables nor hanging; what it keeps is checked in the .MAC written back.
+def value_line(source, key):
+    """The value of the first line that sets `key` (b'$L'), or None."""
+    for line in source.split(b'\r\n'):
+        if line.startswith(b'    ' + key + b' = "'):
+            return line[len(key) + 8:-1]
+    return None
+
+
+def board_lines(source):
+    return [line for line in source.split(b'\r\n') if line.startswith((b';o$', b';x$'))]
+
+
+# Settings files: (name, bytes, what the .MAC written back must show). The
+# reader must end, neither writing past its tables nor hanging.
 SETTINGS_CASES = [
-    ('binary garbage', GARBAGE),
-    ('NUL bytes', settings_file(b'    $A = "a\0b"', b'\0' * 300)),
-    ('a 10 MB line', settings_file(BIG_LINE)),
-    ('a 10 MB value line', settings_file(b'    $C = "' + BIG_LINE + b'"')),
-    ('1Ah in the middle', settings_file(b'    $A = "kept"', b'\x1a    $x = "gone"')),
-    ('CR-only line ends', settings_file(b'    $A = "memo"').replace(b'\r\n', b'\r')),
-    ('LF-only line ends', settings_file(b'    $A = "memo"').replace(b'\r\n', b'\n')),
+    ('NUL bytes', settings_file(b'    $A = "a\0b"', b'\0' * 300),
+     lambda mac: value_line(mac, b'$A') == b'a\0b'),
+    ('a 10 MB line', settings_file(BIG_LINE, b'    $A = "after"'),
+     lambda mac: value_line(mac, b'$A') == b'after'),
+    ('a 10 MB value line', settings_file(b'    $C = "' + BIG_LINE + b'"'),
+     lambda mac: value_line(mac, b'$C') == b''),
+    ('1Ah in the middle', settings_file(b'    $A = "kept"', b'\x1a    $A = "gone"'),
+     lambda mac: value_line(mac, b'$A') == b'kept'),
+    ('CR-only line ends', settings_file(b'    $A = "memo"').replace(b'\r\n', b'\r'),
+     lambda mac: value_line(mac, b'$A') == b'memo'),
+    ('LF-only line ends', settings_file(b'    $A = "memo"').replace(b'\r\n', b'\n'),
+     lambda mac: value_line(mac, b'$A') == b'memo'),
     ('300 board lines', settings_file(b'; // Start of brd //', *[board_line(n) for n in range(1, 301)],
-                                      b'; // End of brd //')),
-    ('$L with 20 pieces', settings_file(b'    $L = "' + b';'.join(b'M%02d.MBC' % n for n in range(20)) + b'"')),
-    ('$L with long pieces', settings_file(b'    $L = "' + b'A' * 40 + b';' + b'B' * 13 + b';;' + b'C' * 200 + b'"')),
-    ('$L of semicolons', settings_file(b'    $L = "' + b';' * 240 + b'"')),
+                                      b'; // End of brd //'),
+     lambda mac: board_lines(mac) == [board_line(n) for n in range(1, 101)]),
+    ('$L with 20 pieces', settings_file(b'    $L = "' + b';'.join(b'M%02d.MBC' % n for n in range(20)) + b'"'),
+     lambda mac: value_line(mac, b'$L') == b';'.join(b'M%02d.MBC' % n for n in range(9))),
+    ('$L with long pieces', settings_file(b'    $L = "' + b'A' * 40 + b';' + b'B' * 13 + b';;' + b'C' * 200 + b'"'),
+     lambda mac: all(len(p) <= 12 for p in value_line(mac, b'$L').split(b';'))),
+    ('$L of semicolons', settings_file(b'    $L = "' + b';' * 240 + b'"'),
+     lambda mac: value_line(mac, b'$L') == b';' * 8),
 ]
 
 
@@ -121,7 +142,7 @@ class HostileSettings(ProgramTest):
                           'and writer are not in this build')
 
     def test_settings_files(self):
-        for name, data in SETTINGS_CASES:
+        for name, data, check in SETTINGS_CASES:
             with self.subTest(name):
                 for entry in os.listdir(self.dir.path):
                     os.unlink(self.dir.p(entry))
@@ -129,20 +150,9 @@ class HostileSettings(ProgramTest):
                 self.dir.put('host.mac', data)
                 code, out, err = run(['-C', 'host.mac'], self.dir.path, env=NO_PATH, timeout=TIMEOUT)
                 self.assertNoSanitizerReport(err)
-                self.assertIn(code, (0, 1), out[-300:])
-                if code == 1:
-                    # A file refused says why, on its own line after "Error".
-                    self.assertIn(b'\b\b\b\bError\n\a', out)
-                    continue
-                written = [e for e in os.listdir(self.dir.path) if e.upper().endswith('.MAC') and e != 'host.mac']
-                for entry in written:
-                    source = self.dir.get(entry)
-                    self.assertLessEqual(source.count(b'\r\n;o$') + source.count(b'\r\n;x$'), 100)
-                    for line in source.split(b'\r\n'):
-                        if line.startswith(b'    $L = "'):
-                            pieces = line[len(b'    $L = "'):-1].split(b';')
-                            self.assertLessEqual(len(pieces), 9, line)
-                            self.assertTrue(all(len(p) <= 12 for p in pieces), line)
+                self.assertEqual(code, 0, out[-300:])
+                mac = self.dir.get('abcd.MAC')
+                self.assertTrue(check(mac), mac[:2000])
 
     def test_garbage_is_not_a_settings_file(self):
         self.dir.put('VELMIR.CFG', CFG_35)
