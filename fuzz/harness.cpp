@@ -62,6 +62,8 @@ void fail(const char* what, std::string_view detail) {
         std::fprintf(stderr, "\"");
     }
     std::fprintf(stderr, "\n");
+    // abort() runs no exit handlers: the scratch folder goes now.
+    if (!scratch_path.empty()) remove_scratch();
     std::abort();
 }
 
