@@ -1,12 +1,10 @@
 // Escaping and unescaping of the free texts of the macro source: both stay
-// within 255 bytes, and a text whose escaped form fits comes back unchanged.
-//
-// One kind of text cannot come back: a lead byte that starts no pair,
-// directly before a double quote. Escaping puts a backslash between them,
-// and a lead byte followed by 5Ch reads as one double-byte character, on
-// unescaping as in the terminal (fuzz/regressions/escape_roundtrip/ holds
-// such an input). Those texts are left out of the round-trip check until the
-// writer does something about them.
+// within 255 bytes, and a text whose escaped form fits comes back unchanged,
+// but for lead bytes that start no pair right before a double quote: those
+// are no characters and escaping drops them (a backslash after such a byte
+// would pair with it and leave the quote bare).
+#include <string>
+
 #include "fuzz/harness.h"
 #include "settings/macro_source.h"
 
@@ -14,7 +12,7 @@ namespace {
 
 struct Escaping {
     std::size_t length = 0;  // of the escaped form before any cut
-    bool lone_lead_before_quote = false;
+    std::string kept;        // the text without the dropped lead bytes
 };
 
 Escaping walk(std::string_view s) {
@@ -22,12 +20,13 @@ Escaping walk(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (is_pair_at(s, i)) {
             e.length += 2;
+            e.kept += s.substr(i, 2);
             ++i;
             continue;
         }
-        if (is_sjis_lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() && s[i + 1] == '"')
-            e.lone_lead_before_quote = true;
+        if (is_sjis_lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() && s[i + 1] == '"') continue;
         e.length += (s[i] == '\\' || s[i] == '"') ? 2 : 1;
+        e.kept += s[i];
     }
     return e;
 }
@@ -40,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Line back = unescape_macro_text(escaped);
     if (escaped.size() > 255 || back.size() > 255) fuzz::fail("longer than 255 bytes");
     Escaping e = walk(x);
-    if (e.length <= 255 && !e.lone_lead_before_quote && back.view() != x)
-        fuzz::fail("unescape(escape(x)) differs from x", x);
+    if (e.length <= 255 && back.view() != e.kept) fuzz::fail("unescape(escape(x)) differs from x", x);
     return 0;
 }

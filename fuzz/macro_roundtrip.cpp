@@ -5,8 +5,8 @@
 // Left out are the inputs for which the format itself cannot carry a value:
 // a text, board title or board password holding "$" (a key inside a value,
 // or inside the board lists that the $U to $Z lines carry, takes the line
-// for another row), and an escaped text with a lone lead byte before a double quote (see
-// escape_roundtrip.cpp). Differences the format documents are made before
+// for another row), and an escaped text with a lone lead byte before a double quote (escaping
+// drops that byte; see escape_roundtrip.cpp). Differences the format documents are made before
 // comparing: boards without a title are not written, nor is an empty last
 // external macro entry.
 #include <string>

@@ -98,7 +98,7 @@ void write_binary_macro() {
     Line shown = launcher_path(shown_extension);
     report_start(creating, shown);
     build_macro_image(image);
-    if (settings.log_header.empty()) report_create_failure();
+    if (!log_header_names_a_file()) report_create_failure();
     // A launcher with items left out would run wrongly on the terminal: the
     // old file, if any, is better kept.
     if (image.incomplete) {

@@ -90,6 +90,19 @@ Line build_macro_list() {
     return list;
 }
 
+bool log_header_names_a_file() {
+    std::string_view header = settings.log_header;
+    if (header.empty() || header == "." || header == "..") return false;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (is_pair_at(header, i)) {
+            ++i;
+            continue;
+        }
+        if (header[i] == '\\' || header[i] == '/' || header[i] == ':') return false;
+    }
+    return true;
+}
+
 Line launcher_path(std::string_view extension) {
     Line path(settings.macro_directory);
     path.append(settings.log_header);

@@ -60,6 +60,10 @@ struct LauncherValues {
 
 // <macro_directory><log_header><extension>: where both launcher files go.
 Line launcher_path(std::string_view extension);
+// The output files are named after the log header, in the macro directory.
+// A header read from a settings file that holds a directory separator or
+// drive (or is "." or "..") would put them elsewhere: it names no file.
+bool log_header_names_a_file();
 
 // Fills `values` from the settings; the variables point into `values` and
 // into the settings, so both must stay put while they are used.

@@ -97,6 +97,12 @@ Line escape_macro_text(std::string_view text) {
         if (is_pair_at(text, i)) {
             out.push_back(text[i]);
             out.push_back(text[++i]);
+        } else if (is_sjis_lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() && text[i + 1] == '"') {
+            // A lead byte that starts no character, right before a quote:
+            // with the escape's backslash after it, it would pair with that
+            // backslash and leave the quote bare, ending the string early in
+            // the terminal's macro. It is no character; it is dropped.
+            continue;
         } else if (text[i] == '\\' || text[i] == '"') {
             out.push_back('\\');
             out.push_back(text[i]);
@@ -149,7 +155,7 @@ void write_macro_source() {
     Line path = launcher_path(file_extension);
     // The console shows the extension in lower case.
     Line shown = launcher_path(shown_extension);
-    if (!platform::create_output(file, path)) report_write_failure();
+    if (!log_header_names_a_file() || !platform::create_output(file, path)) report_write_failure();
     report_start(writing, shown);
     write_header(file);
     write_body(file);

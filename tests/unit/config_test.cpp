@@ -99,7 +99,8 @@ TEST(ToolConfigFile, LoneLfAndLoneCrEndLinesAnd1AhEndsTheFile) {
 TEST(ToolConfigFile, MissingFileIsReported) {
     TempDir dir;
     script::reset();
-    EXPECT_EQ(script::call_catching_exit([&] { read_tool_config(dir.file("none.cfg")); }), 1);
+    const std::string path = dir.file("none.cfg");  // made outside: the exit jumps over destructors
+    EXPECT_EQ(script::call_catching_exit([&] { read_tool_config(path); }), 1);
     EXPECT_EQ(script::output(), sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"));
 }
 
@@ -180,8 +181,9 @@ TEST(TerminalConfigFile, StopsOnceBothAreSet) {
         EXPECT_EQ(settings.macro_directory.view(), c.macro);
     }
     script::reset();
-    EXPECT_EQ(script::call_catching_exit([&] { read_terminal_config(dir.file("gone.cfg")); }), 1);
-    EXPECT_EQ(script::output(), "\n\aError: " + dir.file("gone.cfg") + sjis(" をオープン出来ません.\n"));
+    const std::string gone = dir.file("gone.cfg");
+    EXPECT_EQ(script::call_catching_exit([&] { read_terminal_config(gone); }), 1);
+    EXPECT_EQ(script::output(), "\n\aError: " + gone + sjis(" をオープン出来ません.\n"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "binmacro/binary_macro.h"
 #include "settings/macro_source.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
@@ -242,6 +243,33 @@ TEST(WriteSource, FolderThatCannotHoldTheFile) {
     EXPECT_EQ(script::call_catching_exit([] { write_macro_source(); }), 1);
     EXPECT_EQ(script::output(), sjis("\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n"));
     EXPECT_EQ(dir.listing(), "");
+}
+
+// A log header read from a settings file names the output files; one that
+// would lead out of the macro folder is refused by both writers.
+TEST(WriteSource, LogHeaderThatIsNoFileName) {
+    struct Case {
+        std::string header;
+        bool written;
+    } cases[] = {{"../a", false}, {"/etc", false}, {"a\\b", false}, {"c:x", false}, {"..", false},
+                 {".", false},    {"a.b", true},   {"ab", true},      {sjis("ソ"), true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directories(dir.path / "mac");
+        init_settings();
+        settings.log_header = c.header;
+        settings.macro_directory = folder(dir) + "mac/";
+        script::reset();
+        EXPECT_EQ(script::call_catching_exit([] { write_macro_source(); }), c.written ? -1 : 1) << c.header;
+        EXPECT_EQ(script::call_catching_exit([] { write_binary_macro(); }), c.written ? -1 : 1) << c.header;
+        EXPECT_EQ(dir.listing(), "mac") << c.header;
+        if (!c.written) {
+            EXPECT_EQ(script::output(), sjis("\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n") +
+                                            sjis("設定ファイルの作成 : \"") + folder(dir) + "mac/" + c.header +
+                                            sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n原因がどこかにないか調べて下さい.\n"))
+                << c.header;
+        }
+    }
 }
 
 // ---- reading ---------------------------------------------------------------

@@ -9,15 +9,15 @@
 namespace {
 
 // A lead byte that starts no pair, directly before a double quote
-// (fuzz/regressions/escape_roundtrip/lone_lead_before_quote). Escaping puts
-// a backslash between the two, and E0h 5Ch then reads back as one double-byte
-// character: the text gains a backslash and the quote loses its escape.
+// (fuzz/regressions/escape_roundtrip/lone_lead_before_quote). A backslash
+// between the two would make E0h 5Ch one double-byte character and leave the
+// quote unescaped; the stray lead byte is dropped instead.
 TEST(FuzzRegressions, LoneLeadByteBeforeQuoteKeepsItsQuote) {
-    GTEST_SKIP() << "open: escape_macro_text writes E0h 5Ch 22h for E0h 22h, which reads back as E0h 5Ch 22h";
     const std::string text = "memo\xE0\"quoted\"";
     Line back = unescape_macro_text(escape_macro_text(text));
     EXPECT_EQ(std::string(back.view()).find('\\'), std::string::npos) << std::string(back.view());
     EXPECT_NE(std::string(back.view()).find("\"quoted\""), std::string::npos);
+    EXPECT_EQ(std::string(escape_macro_text(text).view()), "memo\\\"quoted\\\"");
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ namespace platform {
 
 namespace {
 
-constexpr bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
 struct BlockMasks {
     std::uint64_t ends, lfs, crs, wanted, subs;
