@@ -42,17 +42,17 @@ BlockMasks masks_bytes(const TextReader& r, const char* p, std::size_t n) {
     return m;
 }
 
+void store_masks(TextReader& r, std::size_t word, const BlockMasks& m) {
+    r.ends[word] = m.ends;
+    r.lfs[word] = m.lfs;
+    r.crs[word] = m.crs;
+    r.wanted[word] = m.wanted;
+    r.has_sub |= m.subs != 0;
+}
+
 // Fills the bitmaps for the whole 64-byte blocks of buffer[0, n).
 void mark_blocks_bytes(TextReader& r, std::size_t n) {
-    for (std::size_t block = 0; block < n; block += 64) {
-        BlockMasks m = masks_bytes(r, r.buffer + block, 64);
-        std::size_t w = block / 64;
-        r.ends[w] = m.ends;
-        r.lfs[w] = m.lfs;
-        r.crs[w] = m.crs;
-        r.wanted[w] = m.wanted;
-        r.has_sub |= m.subs != 0;
-    }
+    for (std::size_t block = 0; block < n; block += 64) store_masks(r, block / 64, masks_bytes(r, r.buffer + block, 64));
 }
 
 #if VELMIR_X86
@@ -120,15 +120,7 @@ void mark_buffer(TextReader& r) {
     r.has_sub = false;
     std::size_t full = r.end & ~std::size_t{63};
     mark_blocks(r, full);
-    if (full < r.end) {
-        BlockMasks m = masks_bytes(r, r.buffer + full, r.end - full);
-        std::size_t w = full / 64;
-        r.ends[w] = m.ends;
-        r.lfs[w] = m.lfs;
-        r.crs[w] = m.crs;
-        r.wanted[w] = m.wanted;
-        r.has_sub |= m.subs != 0;
-    }
+    if (full < r.end) store_masks(r, full / 64, masks_bytes(r, r.buffer + full, r.end - full));
 }
 
 // Index of the first line-end byte at or after r.pos, or r.end.
