@@ -106,8 +106,10 @@ bool may_matter(std::string_view line, bool in_listing) {
     std::size_t i = 0;
     while (i + 1 < line.size() && line[i] == kEsc && line[i + 1] == '[') {
         if (is_erase_sequence(line.substr(i))) return true;
-        std::size_t m = line.find('m', i);
-        if (m == std::string_view::npos) return true;
+        // A colour sequence is a few bytes long: a plain loop beats a call.
+        std::size_t m = i + 2;
+        while (m < line.size() && line[m] != 'm') ++m;
+        if (m == line.size()) return true;
         i = m + 1;
     }
     if (i < line.size() && run_options.navo_mode && is_navo_prefix(line[i])) ++i;
