@@ -56,13 +56,13 @@ struct TextReader {
     // First bytes of the lines a caller wants to see (skip_unwatched_lines).
     char watched[8];
     std::size_t watched_count = 0;
+    bool is_watched[256];
     // Bitmaps of the buffer, one bit per byte, made once per read: CR, LF
-    // and 1Ah (line ends), LF alone, CR alone, and watched bytes. Finding a
-    // line end costs a bit scan, not a byte loop.
+    // and 1Ah (line ends), and watched bytes right after a CR or LF (the
+    // starts of watched lines). Finding a line end costs a bit scan, not a
+    // byte loop.
     std::uint64_t ends[kWords];
-    std::uint64_t lfs[kWords];
-    std::uint64_t crs[kWords];
-    std::uint64_t wanted[kWords];
+    std::uint64_t hits[kWords];
     char buffer[kSize];
 };
 
@@ -71,9 +71,10 @@ bool open_text(TextReader& reader, std::string_view path);
 // nothing is copied when the line lies in the buffer.
 ReadResult read_line_view(TextReader& reader, std::string_view& line);
 ReadResult read_line(TextReader& reader, Line& line);
-// Lines whose first byte is none of `first_bytes` (at most 8) are of no
-// interest to the caller: skip_unwatched_lines passes over whole runs of
-// them at once. Set after open_text.
+// Lines whose first byte is none of `first_bytes` (at most 8; line ends and
+// 1Ah begin no line and are left out) are of no interest to the caller:
+// skip_unwatched_lines passes over whole runs of them at once. Set after
+// open_text.
 void watch_first_bytes(TextReader& reader, std::string_view first_bytes);
 void skip_unwatched_lines(TextReader& reader);
 void close_text(TextReader& reader);

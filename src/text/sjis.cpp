@@ -45,47 +45,28 @@ bool remove_first(Line& s, std::string_view seq) {
 }
 
 // Position of the first "\e[" at or after `from`, or npos.
-std::size_t find_csi(const Line& s, std::size_t from) {
+std::size_t find_csi(std::string_view s, std::size_t from) {
     while (from + 1 < s.size()) {
-        const void* hit = std::memchr(s.bytes + from, 0x1b, s.size() - 1 - from);
+        const void* hit = std::memchr(s.data() + from, 0x1b, s.size() - 1 - from);
         if (hit == nullptr) return std::string_view::npos;
-        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.bytes);
-        if (s.bytes[at + 1] == '[') return at;
+        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+        if (s[at + 1] == '[') return at;
         from = at + 1;
     }
     return std::string_view::npos;
 }
 
+bool is_erase_sequence(std::string_view s) {
+    return starts_with(s, "\x1b[*") || starts_with(s, "\x1b[0J") || starts_with(s, "\x1b[1J") ||
+           starts_with(s, "\x1b[2J");
+}
+
 // Whether one of the erase sequences "\e[*", "\e[0J", "\e[1J", "\e[2J"
-// stands anywhere in the text. Colour sequences are far more common; when
-// none of these is there, the four removals that look for them can be
-// passed over.
-bool has_erase_sequence(const Line& s) {
-    for (std::size_t at = find_csi(s, 0); at != std::string_view::npos; at = find_csi(s, at + 1)) {
-        std::string_view rest = s.view().substr(at + 2);
-        if (starts_with(rest, "*") || starts_with(rest, "0J") || starts_with(rest, "1J") || starts_with(rest, "2J"))
-            return true;
-    }
+// stands anywhere in the text.
+bool has_erase_sequence(std::string_view s) {
+    for (std::size_t at = find_csi(s, 0); at != std::string_view::npos; at = find_csi(s, at + 1))
+        if (is_erase_sequence(s.substr(at))) return true;
     return false;
-}
-
-bool is_erase_sequence_at(const Line& s, std::size_t at) {
-    std::string_view rest = s.view().substr(at);
-    return starts_with(rest, "\x1b[*") || starts_with(rest, "\x1b[0J") || starts_with(rest, "\x1b[1J") ||
-           starts_with(rest, "\x1b[2J");
-}
-
-// Removes from the first "\e[" at or after `from` up to and including the
-// next "m"; the position of the removal, or npos.
-std::size_t remove_csi_m(Line& s, std::size_t from) {
-    std::size_t at = find_csi(s, from);
-    if (at == std::string_view::npos) return at;
-    const void* hit = std::memchr(s.bytes + at, 'm', s.size() - at);
-    if (hit == nullptr) return std::string_view::npos;
-    std::size_t m = static_cast<std::size_t>(static_cast<const char*>(hit) - s.bytes);
-    std::memmove(s.bytes + at, s.bytes + m + 1, s.size() - m - 1);
-    s.truncate(s.size() - (m + 1 - at));
-    return at;
 }
 
 // Removes from the first "\e[" up to and including the next "m".
@@ -100,31 +81,9 @@ bool remove_first_csi_m(Line& s) {
     return true;
 }
 
-}  // namespace
-
-Line upper_sjis(std::string_view s) { return map_single_bytes<upper_ascii>(s); }
-Line lower_sjis(std::string_view s) { return map_single_bytes<lower_ascii>(s); }
-
-Line strip_ansi(std::string_view s) {
-    Line out(s);
-    // Most lines of a capture carry no escape at all.
-    if (std::memchr(out.bytes, 0x1b, out.size()) == nullptr) return out;
-    // A capture mostly holds colour sequences only. With no erase sequence
-    // in the text, each pass below just removes the first "\e[" ... "m"; no
-    // "\e[" can stand before the last removal but one closed up across it,
-    // and an erase sequence can only appear where the text closed up.
-    if (!has_erase_sequence(out)) {
-        std::size_t from = 0;
-        for (;;) {
-            std::size_t at = remove_csi_m(out, from);
-            if (at == std::string_view::npos) return out;
-            std::size_t first = at < 3 ? 0 : at - 3;
-            bool formed = false;
-            for (std::size_t i = first; i <= at && i < out.size(); ++i) formed |= is_erase_sequence_at(out, i);
-            if (formed) break;  // go on with the full passes
-            from = at == 0 ? 0 : at - 1;
-        }
-    }
+// The removal as the rules state it: pass after pass, each taking out the
+// first of each erase sequence and then the first "\e[" ... "m".
+Line strip_ansi_in_passes(Line out) {
     for (;;) {
         bool removed = false;
         if (has_erase_sequence(out)) {
@@ -136,6 +95,66 @@ Line strip_ansi(std::string_view s) {
         removed |= remove_first_csi_m(out);
         if (!removed) return out;
     }
+}
+
+// Whether an erase sequence stands across the point where `kept` and `rest`
+// meet: after a removal, the bytes on both sides may close up into one. It
+// would begin with an ESC among the last three kept bytes.
+bool erase_sequence_across(const Line& kept, std::string_view rest) {
+    std::size_t left = kept.size() < 3 ? kept.size() : 3;
+    if (left == 0 || std::memchr(kept.bytes + kept.size() - left, 0x1b, left) == nullptr) return false;
+    char joint[6];
+    std::size_t right = rest.size() < 3 ? rest.size() : 3;
+    std::memcpy(joint, kept.bytes + kept.size() - left, left);
+    std::memcpy(joint + left, rest.data(), right);
+    std::string_view both(joint, left + right);
+    for (std::size_t i = 0; i < left; ++i)
+        if (is_erase_sequence(both.substr(i))) return true;
+    return false;
+}
+
+}  // namespace
+
+Line upper_sjis(std::string_view s) { return map_single_bytes<upper_ascii>(s); }
+Line lower_sjis(std::string_view s) { return map_single_bytes<lower_ascii>(s); }
+
+Line strip_ansi(std::string_view s) {
+    s = s.substr(0, Line::capacity);
+    // Most lines of a capture carry no escape at all.
+    if (std::memchr(s.data(), 0x1b, s.size()) == nullptr) return Line(s);
+    // A capture mostly holds colour sequences only. Then every pass just
+    // takes out the first "\e[" ... "m", and one walk from the left does the
+    // same: no "\e[" stands in what is kept, but a kept ESC may meet a "["
+    // after a removal. An erase sequence where the walk would begin a
+    // removal, or one that closes up after a removal, needs the passes
+    // (erase sequences inside a removed stretch go with it either way).
+    Line out;
+    std::size_t i = 0;
+    for (;;) {
+        bool joined = !out.empty() && out.back() == 0x1b && i < s.size() && s[i] == '[';
+        std::size_t at = joined ? i : find_csi(s, i);
+        if (at == std::string_view::npos) break;
+        if (!joined && is_erase_sequence(s.substr(at))) return strip_ansi_in_passes(Line(s));
+        if (joined) {
+            out.pop_back();
+            i += 1;
+        } else {
+            out.append(s.substr(i, at - i));
+            i = at + 2;
+        }
+        std::size_t m = s.find('m', i);
+        if (m == std::string_view::npos) {  // no "m" after it: nothing more goes
+            out.append("\x1b[");
+            break;
+        }
+        i = m + 1;
+        if (erase_sequence_across(out, s.substr(i))) {
+            out.append(s.substr(i));
+            return strip_ansi_in_passes(out);
+        }
+    }
+    out.append(s.substr(i));
+    return out;
 }
 
 std::size_t last_pos(std::string_view pattern, std::string_view s) {

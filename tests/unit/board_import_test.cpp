@@ -334,7 +334,10 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     LineFile f = make_line_file();
     TempDir dir;
     dir.write("lines.txt", f.bytes);
-    for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82")}) {
+    // Line ends in the set begin no line: they must not make the LF of a
+    // CR LF look like a line start.
+    for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82"),
+                                     std::string_view("\r\n#")}) {
         static platform::TextReader reader;
         ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
         platform::watch_first_bytes(reader, watched);

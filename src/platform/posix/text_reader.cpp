@@ -23,36 +23,37 @@ namespace platform {
 namespace {
 
 
-struct BlockMasks {
-    std::uint64_t ends, lfs, crs, wanted, subs;
-};
+// A watched byte right after a CR or an LF begins a line (it cannot be the
+// LF of a CR LF, since line ends are never watched). `carry` is the line-end
+// bit of the byte before the block.
+std::uint64_t line_starts_watched(std::uint64_t ends, std::uint64_t watched, std::uint64_t carry) {
+    return ((ends << 1) | carry) & watched;
+}
 
-BlockMasks masks_bytes(const TextReader& r, const char* p, std::size_t n) {
-    BlockMasks m{};
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t bit = std::uint64_t{1} << i;
-        char c = p[i];
-        if (c == '\r') m.crs |= bit;
-        if (c == '\n') m.lfs |= bit;
-        if (c == '\x1a') m.subs |= bit;
-        for (std::size_t k = 0; k < r.watched_count; ++k)
-            if (c == r.watched[k]) m.wanted |= bit;
+// Marks bytes [from, to) of the buffer, to - from at most 64, one word.
+void mark_bytes(TextReader& r, std::size_t from, std::size_t to, std::uint64_t carry) {
+    std::uint64_t ends = 0, watched = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        std::uint64_t bit = std::uint64_t{1} << (i - from);
+        unsigned char c = static_cast<unsigned char>(r.buffer[i]);
+        if (c == '\r' || c == '\n') ends |= bit;
+        if (c == 0x1a) {
+            ends |= bit;
+            r.has_sub = true;
+        }
+        if (r.is_watched[c]) watched |= bit;
     }
-    m.ends = m.crs | m.lfs | m.subs;
-    return m;
+    r.ends[from / 64] = ends;
+    r.hits[from / 64] = line_starts_watched(ends, watched, carry);
 }
 
-void store_masks(TextReader& r, std::size_t word, const BlockMasks& m) {
-    r.ends[word] = m.ends;
-    r.lfs[word] = m.lfs;
-    r.crs[word] = m.crs;
-    r.wanted[word] = m.wanted;
-    r.has_sub |= m.subs != 0;
-}
-
-// Fills the bitmaps for the whole 64-byte blocks of buffer[0, n).
+// Marks the whole 64-byte blocks of buffer[0, n).
 void mark_blocks_bytes(TextReader& r, std::size_t n) {
-    for (std::size_t block = 0; block < n; block += 64) store_masks(r, block / 64, masks_bytes(r, r.buffer + block, 64));
+    std::uint64_t carry = 0;
+    for (std::size_t block = 0; block < n; block += 64) {
+        mark_bytes(r, block, block + 64, carry);
+        carry = r.ends[block / 64] >> 63;
+    }
 }
 
 #if VELMIR_X86
@@ -76,24 +77,24 @@ __attribute__((target("avx2"))) void mark_blocks_avx2(TextReader& r, std::size_t
     }
     const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
     const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
-    auto watched = [&](__m256i v) __attribute__((target("avx2"))) {
+    auto unwatched = [&](__m256i v) __attribute__((target("avx2"))) {
         __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
         __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-        return _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero);  // set where NOT watched
+        return _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero);
     };
     __m256i subs = zero;
+    std::uint64_t carry = 0;
     for (std::size_t block = 0; block < n; block += 64) {
         __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.buffer + block));
         __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.buffer + block + 32));
-        __m256i ca = _mm256_cmpeq_epi8(a, cr), cb = _mm256_cmpeq_epi8(b, cr);
-        __m256i la = _mm256_cmpeq_epi8(a, lf), lb = _mm256_cmpeq_epi8(b, lf);
         __m256i sa = _mm256_cmpeq_epi8(a, sub), sb = _mm256_cmpeq_epi8(b, sub);
+        __m256i ea = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), sa);
+        __m256i eb = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, lf)), sb);
         subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
-        std::size_t w = block / 64;
-        r.crs[w] = bits_avx2(ca, cb);
-        r.lfs[w] = bits_avx2(la, lb);
-        r.ends[w] = bits_avx2(_mm256_or_si256(_mm256_or_si256(ca, la), sa), _mm256_or_si256(_mm256_or_si256(cb, lb), sb));
-        r.wanted[w] = ~bits_avx2(watched(a), watched(b));
+        std::uint64_t ends = bits_avx2(ea, eb);
+        r.ends[block / 64] = ends;
+        r.hits[block / 64] = line_starts_watched(ends, ~bits_avx2(unwatched(a), unwatched(b)), carry);
+        carry = ends >> 63;
     }
     r.has_sub |= !_mm256_testz_si256(subs, subs);
 }
@@ -120,7 +121,7 @@ void mark_buffer(TextReader& r) {
     r.has_sub = false;
     std::size_t full = r.end & ~std::size_t{63};
     mark_blocks(r, full);
-    if (full < r.end) store_masks(r, full / 64, masks_bytes(r, r.buffer + full, r.end - full));
+    if (full < r.end) mark_bytes(r, full, r.end, full == 0 ? 0 : r.ends[full / 64 - 1] >> 63);
 }
 
 // Index of the first line-end byte at or after r.pos, or r.end.
@@ -172,6 +173,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.pos = reader.end = 0;
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = reader.has_sub = false;
     reader.watched_count = 0;
+    for (bool& w : reader.is_watched) w = false;
     if (!posix_host::resolve(path, host, sizeof host)) return false;
     struct stat st;
     if (stat(host, &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -224,44 +226,55 @@ ReadResult read_line(TextReader& reader, Line& line) {
 }
 
 void watch_first_bytes(TextReader& reader, std::string_view first_bytes) {
-    reader.watched_count = first_bytes.size() < sizeof reader.watched ? first_bytes.size() : sizeof reader.watched;
-    std::memcpy(reader.watched, first_bytes.data(), reader.watched_count);
+    // No line begins with a line end or a 1Ah: those are never watched,
+    // which is what lets a watched byte right after a CR or LF mark a line
+    // start (it cannot be the LF of a CR LF).
+    reader.watched_count = 0;
+    for (bool& w : reader.is_watched) w = false;
+    for (char c : first_bytes) {
+        if (c == '\r' || c == '\n' || c == '\x1a' || reader.watched_count == sizeof reader.watched) continue;
+        reader.watched[reader.watched_count++] = c;
+        reader.is_watched[static_cast<unsigned char>(c)] = true;
+    }
     if (reader.end != 0) mark_buffer(reader);
 }
 
-// A line starts after every line end but the CR of a CR LF: at bit s when
-// bit s - 1 is a line end and s is not the LF that completes a CR LF.
+// The start of the last line that begins in the buffer after pos, or pos:
+// right after its last line end, unless that is the CR of a CR LF whose LF
+// ends the buffer.
+std::size_t last_line_start(const TextReader& r) {
+    std::size_t best = r.pos;
+    for (std::size_t w = (r.end - 1) / 64 + 1; w-- > r.pos / 64;) {
+        std::uint64_t m = r.ends[w];
+        while (m != 0) {
+            std::size_t e = w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+            m &= ~(std::uint64_t{1} << (e % 64));
+            if (e + 1 >= r.end || e < r.pos) continue;  // beyond the buffer, or already taken
+            if (r.buffer[e] == '\r' && r.buffer[e + 1] == '\n') continue;
+            return e + 1 > best ? e + 1 : best;
+        }
+    }
+    return best;
+}
+
 // Between pos (a line start) and the next watched line start every line is
 // whole and unwatched, so pos can move straight there. Only whole lines of
 // the buffer are passed over; the rest, and any buffer with a 1Ah in it,
 // is left to read_line_view.
 void skip_unwatched_lines(TextReader& r) {
     if (r.watched_count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
-    if ((r.wanted[r.pos / 64] >> (r.pos % 64)) & 1) return;
-
+    if (r.is_watched[static_cast<unsigned char>(r.buffer[r.pos])]) return;
     std::size_t word = r.pos / 64;
     std::size_t last = (r.end - 1) / 64;
-    std::size_t last_start = r.pos;
-    for (; word <= last; ++word) {
-        std::uint64_t ends_before = r.ends[word] << 1;
-        std::uint64_t crs_before = r.crs[word] << 1;
-        if (word != 0) {
-            ends_before |= r.ends[word - 1] >> 63;
-            crs_before |= r.crs[word - 1] >> 63;
-        }
-        std::uint64_t starts = ends_before & ~(r.lfs[word] & crs_before);
-        // Only starts after pos, and inside the buffer.
-        if (word == r.pos / 64) starts &= ~std::uint64_t{0} << (r.pos % 64) << 1;
-        if (word == last && r.end % 64 != 0) starts &= (std::uint64_t{1} << (r.end % 64)) - 1;
-        if (starts == 0) continue;
-        std::uint64_t hits = starts & r.wanted[word];
-        if (hits != 0) {
-            r.pos = word * 64 + static_cast<std::size_t>(__builtin_ctzll(hits));
+    std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (r.pos % 64) << 1);
+    while (m == 0) {
+        if (++word > last) {
+            r.pos = last_line_start(r);
             return;
         }
-        last_start = word * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(starts));
+        m = r.hits[word];
     }
-    r.pos = last_start;
+    r.pos = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
 }
 
 void close_text(TextReader& reader) {
