@@ -126,8 +126,9 @@ Line strip_ansi(std::string_view s) {
     // takes out the first "\e[" ... "m", and one walk from the left does the
     // same: no "\e[" stands in what is kept, but a kept ESC may meet a "["
     // after a removal. An erase sequence where the walk would begin a
-    // removal, or one that closes up after a removal, needs the passes
-    // (erase sequences inside a removed stretch go with it either way).
+    // removal or after the last one, or one that closes up after a removal,
+    // needs the passes (erase sequences inside a removed stretch go with it
+    // either way).
     Line out;
     std::size_t i = 0;
     for (;;) {
@@ -143,7 +144,10 @@ Line strip_ansi(std::string_view s) {
             i = at + 2;
         }
         std::size_t m = s.find('m', i);
-        if (m == std::string_view::npos) {  // no "m" after it: nothing more goes
+        if (m == std::string_view::npos) {
+            // No "m" after it: no colour sequence goes any more, but an erase
+            // sequence further on still would.
+            if (has_erase_sequence(s.substr(i))) return strip_ansi_in_passes(Line(s));
             out.append("\x1b[");
             break;
         }

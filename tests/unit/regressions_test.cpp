@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/macro_source.h"
+#include "text/text.h"
 
 namespace {
 
@@ -18,6 +19,15 @@ TEST(FuzzRegressions, LoneLeadByteBeforeQuoteKeepsItsQuote) {
     EXPECT_EQ(std::string(back.view()).find('\\'), std::string::npos) << std::string(back.view());
     EXPECT_NE(std::string(back.view()).find("\"quoted\""), std::string::npos);
     EXPECT_EQ(std::string(escape_macro_text(text).view()), "memo\\\"quoted\\\"");
+}
+
+// An erase sequence after a "\e[" that no "m" follows
+// (fuzz/regressions/strip_ansi/erase_after_open_sequence): the colour
+// sequence stays, the erase sequence still goes, and what closes up is
+// removed in the next pass.
+TEST(FuzzRegressions, EraseSequenceAfterAnOpenColourSequence) {
+    EXPECT_EQ(std::string(strip_ansi("\x1b[0\x1b[0JJ").view()), "");
+    EXPECT_EQ(std::string(strip_ansi("ab\x1b[1;\x1b[2Jx").view()), "ab\x1b[1;x");
 }
 
 }  // namespace
