@@ -122,20 +122,19 @@ Line strip_ansi(std::string_view s) {
     s = s.substr(0, Line::capacity);
     // Most lines of a capture carry no escape at all.
     if (std::memchr(s.data(), 0x1b, s.size()) == nullptr) return Line(s);
-    // A capture mostly holds colour sequences only. Then every pass just
-    // takes out the first "\e[" ... "m", and one walk from the left does the
-    // same: no "\e[" stands in what is kept, but a kept ESC may meet a "["
-    // after a removal. An erase sequence where the walk would begin a
-    // removal or after the last one, or one that closes up after a removal,
-    // needs the passes (erase sequences inside a removed stretch go with it
-    // either way).
+    // An erase sequence anywhere can reshape what the passes remove (taken
+    // out first, it may join the bytes around it into new sequences).
+    if (has_erase_sequence(s)) return strip_ansi_in_passes(Line(s));
+    // Colour sequences only: every pass then just takes out the first
+    // "\e[" ... "m", and one walk from the left does the same, as long as no
+    // erase sequence closes up where something was taken out. No "\e["
+    // stands in what is kept, but a kept ESC may meet a "[" after a removal.
     Line out;
     std::size_t i = 0;
     for (;;) {
         bool joined = !out.empty() && out.back() == 0x1b && i < s.size() && s[i] == '[';
         std::size_t at = joined ? i : find_csi(s, i);
         if (at == std::string_view::npos) break;
-        if (!joined && is_erase_sequence(s.substr(at))) return strip_ansi_in_passes(Line(s));
         if (joined) {
             out.pop_back();
             i += 1;
@@ -144,10 +143,7 @@ Line strip_ansi(std::string_view s) {
             i = at + 2;
         }
         std::size_t m = s.find('m', i);
-        if (m == std::string_view::npos) {
-            // No "m" after it: no colour sequence goes any more, but an erase
-            // sequence further on still would.
-            if (has_erase_sequence(s.substr(i))) return strip_ansi_in_passes(Line(s));
+        if (m == std::string_view::npos) {  // no "m" after it: nothing more goes
             out.append("\x1b[");
             break;
         }

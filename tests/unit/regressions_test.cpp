@@ -30,4 +30,13 @@ TEST(FuzzRegressions, EraseSequenceAfterAnOpenColourSequence) {
     EXPECT_EQ(std::string(strip_ansi("ab\x1b[1;\x1b[2Jx").view()), "ab\x1b[1;x");
 }
 
+// An erase sequence inside a stretch that a colour sequence would take out
+// (fuzz/regressions/strip_ansi/erase_inside_colour_sequence): taken out
+// first, it joins with the opening "\e[" into "\e[*", which goes instead,
+// and the "[" after it stays.
+TEST(FuzzRegressions, EraseSequenceInsideAColourSequence) {
+    const std::string line = "7\x1b[m\x1b[bm\x1b[m\x1b[\x1b[1J*[\x1b[m\x1b[[m\x1b[m";
+    EXPECT_EQ(std::string(strip_ansi(line).view()), "7[");
+}
+
 }  // namespace
