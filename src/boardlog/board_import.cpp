@@ -89,11 +89,6 @@ bool may_change_state(char c, bool in_listing) {
     return c == 'N' || (in_listing && (c == '#' || c == 'B' || c == '-'));
 }
 
-bool is_erase_sequence(std::string_view s) {
-    return starts_with(s, "\x1b[*") || starts_with(s, "\x1b[0J") || starts_with(s, "\x1b[1J") ||
-           starts_with(s, "\x1b[2J");
-}
-
 // Most lines of a capture are chat and menus. The escape removal only ever
 // cuts out runs that begin with an ESC byte, so the first byte that is no
 // part of the colour sequences opening a line is where the cleaned line

@@ -56,11 +56,6 @@ std::size_t find_csi(std::string_view s, std::size_t from) {
     return std::string_view::npos;
 }
 
-bool is_erase_sequence(std::string_view s) {
-    return starts_with(s, "\x1b[*") || starts_with(s, "\x1b[0J") || starts_with(s, "\x1b[1J") ||
-           starts_with(s, "\x1b[2J");
-}
-
 // Whether one of the erase sequences "\e[*", "\e[0J", "\e[1J", "\e[2J"
 // stands anywhere in the text.
 bool has_erase_sequence(std::string_view s) {
@@ -114,6 +109,11 @@ bool erase_sequence_across(const Line& kept, std::string_view rest) {
 }
 
 }  // namespace
+
+bool is_erase_sequence(std::string_view s) {
+    return starts_with(s, "\x1b[*") || starts_with(s, "\x1b[0J") || starts_with(s, "\x1b[1J") ||
+           starts_with(s, "\x1b[2J");
+}
 
 Line upper_sjis(std::string_view s) { return map_single_bytes<upper_ascii>(s); }
 Line lower_sjis(std::string_view s) { return map_single_bytes<lower_ascii>(s); }

@@ -88,6 +88,9 @@ Line upper_sjis(std::string_view s);
 Line lower_sjis(std::string_view s);
 // Removes the colour and erase sequences that a capture log carries.
 Line strip_ansi(std::string_view s);
+// Whether s begins with one of the erase sequences "\e[*", "\e[0J",
+// "\e[1J", "\e[2J".
+bool is_erase_sequence(std::string_view s);
 // 1-based position of the last occurrence of pattern starting at byte 2 or
 // later; 1 when there is none.
 std::size_t last_pos(std::string_view pattern, std::string_view s);
