@@ -112,6 +112,12 @@ bool may_matter(std::string_view line, bool in_listing) {
     return line[i] == kEsc || may_change_state(line[i], in_listing);
 }
 
+// Outside a listing only a start marker or a table header can change
+// anything, and each begins with "N": right at the start, after colour
+// sequences, or after the NAVO form's extra byte. Those are the lines the
+// reader stops at; inside a listing every line is read.
+std::string_view first_bytes_outside_listing() { return run_options.navo_mode ? "N\x1b* " : "N\x1b"; }
+
 // "#" and three bytes, then the first blank of the line.
 bool is_board_line(std::string_view line) {
     return line.size() >= 5 && line[0] == '#' && line.find(' ') == 4;
@@ -202,12 +208,11 @@ void import_board_list(std::string_view log_name) {
     bool in_listing = false;
 
     report_start(log_reading, log_name);
-    // The first bytes that may_matter can pass: markers and board lines,
-    // colour sequences, and the NAVO form's extra byte.
-    platform::watch_first_bytes(reader, "N#B-\x1b* ");
+    platform::watch_first_bytes(reader, first_bytes_outside_listing());
+    bool navo_mode = run_options.navo_mode;
     std::string_view raw;
     for (;;) {
-        platform::skip_unwatched_lines(reader);
+        if (!in_listing) platform::skip_unwatched_lines(reader);
         if (!next_raw_line(raw)) break;
         if (!may_matter(raw, in_listing)) continue;
         Line line = strip_ansi(raw);
@@ -215,6 +220,10 @@ void import_board_list(std::string_view log_name) {
         if (run_options.navo_mode && !rest.empty() && is_navo_prefix(rest[0])) rest.remove_prefix(1);
         if (in_listing && is_board_line(rest)) take_board_line(rest);
         apply_markers(rest, in_listing);
+        if (run_options.navo_mode != navo_mode) {
+            navo_mode = run_options.navo_mode;
+            platform::watch_first_bytes(reader, first_bytes_outside_listing());
+        }
     }
     rebuild_board_table();
     platform::close_text(reader);

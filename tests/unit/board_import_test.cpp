@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boardlog/board_import.h"
@@ -290,7 +292,7 @@ LineFile make_line_file() {
         return (seed >> 8) % n;
     };
     const char* ends[] = {"\r\n", "\r", "\n"};
-    const std::size_t buffer = sizeof(platform::TextReader::buffer);
+    const std::size_t buffer = platform::TextReader::kSize;
     while (f.bytes.size() < 4 * buffer) {
         std::size_t length = next(8) == 0 ? next(600) : next(90);
         if (f.lines.size() == 700) length = buffer - 1 - f.bytes.size();  // CR as the buffer's last byte
@@ -313,7 +315,7 @@ TEST(LineReader, MatchesTheLineRules) {
     dir.write("lines.txt", f.bytes);
     static platform::TextReader reader;
     ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
-    ASSERT_EQ(f.bytes.substr(0, sizeof(platform::TextReader::buffer)).back(), '\r');
+    ASSERT_EQ(f.bytes.substr(0, platform::TextReader::kSize).back(), '\r');
     Line line;
     std::size_t n = 0;
     platform::ReadResult r;
@@ -358,6 +360,45 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
         for (; n < f.lines.size(); ++n)
             EXPECT_TRUE(f.lines[n].empty() || watched.find(f.lines[n][0]) == std::string_view::npos) << n;
     }
+}
+
+// A file of several reads is marked ahead in the background; a watch set
+// changed halfway through must hold from there on, also in the chunks that
+// were marked before the change.
+TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
+    LineFile f = make_line_file();
+    TempDir dir;
+    dir.write("lines.txt", f.bytes);
+    static platform::TextReader reader;
+    ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
+    std::string_view watched = "#";
+    platform::watch_first_bytes(reader, watched);
+    const std::size_t change = f.lines.size() / 4;
+    bool changed = false;
+    std::size_t n = 0;
+    std::string_view line;
+    for (;;) {
+        platform::skip_unwatched_lines(reader);
+        if (platform::read_line_view(reader, line) != platform::ReadResult::Line) break;
+        while (n < f.lines.size() && f.lines[n] != line) {
+            bool wanted = !f.lines[n].empty() && watched.find(f.lines[n][0]) != std::string_view::npos;
+            ASSERT_FALSE(wanted) << "watched line " << n << " passed over";
+            ++n;
+        }
+        ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
+        if (++n >= change && !changed) {
+            changed = true;
+            // Time for the reading thread to mark the chunks ahead for the
+            // old set.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            watched = "a\x82";
+            platform::watch_first_bytes(reader, watched);
+        }
+    }
+    platform::close_text(reader);
+    ASSERT_TRUE(changed);
+    for (; n < f.lines.size(); ++n)
+        EXPECT_TRUE(f.lines[n].empty() || watched.find(f.lines[n][0]) == std::string_view::npos) << n;
 }
 
 TEST_F(ImportTest, MissingLog) {
