@@ -1,7 +1,8 @@
 // The capture-log import on any log: it completes or stops with exit code 1
 // (too many boards), and the list it leaves has at most 100 rows, no two
 // with the same board number, each a non-empty title, with counters that
-// agree with the rows. The first input byte gives the number of boards
+// agree with the rows; and it ends exactly as the import that examines every
+// line of the log ends. The first input byte gives the number of boards
 // already in the list (some searched, some with a password) and the NAVO
 // mode; the rest is the log.
 #include <cstdio>
@@ -33,8 +34,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     init_settings();
     existing_boards((data[0] >> 1) % (kMaxBoards + 1));
     run_options.navo_mode = (data[0] & 1) != 0;
+    bool navo = run_options.navo_mode;
+    static PilotSettings before;
+    before = settings;
+    int plain_code = fuzz::call_catching_exit([&] { import_board_list_every_line(path); });
+    static PilotSettings plain;
+    plain = settings;
+    bool plain_navo = run_options.navo_mode;
+    settings = before;
+    run_options.navo_mode = navo;
     int code = fuzz::call_catching_exit([&] { import_board_list(path); });
     if (code != -1 && code != 1) fuzz::fail("unexpected exit code");
+    if (code != plain_code || run_options.navo_mode != plain_navo) fuzz::fail("not as when every line is examined");
+    if (settings.board_count != plain.board_count || settings.search_count != plain.search_count ||
+        settings.search_password_count != plain.search_password_count)
+        fuzz::fail("board counts not as when every line is examined");
+    for (int i = 1; i <= settings.board_count; ++i) {
+        const BoardEntry& a = settings.boards[i];
+        const BoardEntry& b = plain.boards[i];
+        if (a.title.view() != b.title.view() || a.search != b.search || a.password.view() != b.password.view())
+            fuzz::fail("a row not as when every line is examined", a.title);
+    }
 
     if (settings.board_count < 0 || settings.board_count > kMaxBoards) fuzz::fail("board count out of range");
     int searched = 0, with_password = 0;

@@ -195,7 +195,9 @@ void rebuild_board_table() {
 
 }  // namespace
 
-void import_board_list(std::string_view log_name) {
+namespace {
+
+void import_lines(std::string_view log_name, bool every_line) {
     using namespace boardlog_text;
     if (!platform::open_text(reader, log_name)) fail_open(log_open_failed);
 
@@ -208,19 +210,19 @@ void import_board_list(std::string_view log_name) {
     bool in_listing = false;
 
     report_start(log_reading, log_name);
-    platform::watch_first_bytes(reader, first_bytes_outside_listing());
+    if (!every_line) platform::watch_first_bytes(reader, first_bytes_outside_listing());
     bool navo_mode = run_options.navo_mode;
     std::string_view raw;
     for (;;) {
-        if (!in_listing) platform::skip_unwatched_lines(reader);
+        if (!in_listing && !every_line) platform::skip_unwatched_lines(reader);
         if (!next_raw_line(raw)) break;
-        if (!may_matter(raw, in_listing)) continue;
+        if (!every_line && !may_matter(raw, in_listing)) continue;
         Line line = strip_ansi(raw);
         std::string_view rest = line;
         if (run_options.navo_mode && !rest.empty() && is_navo_prefix(rest[0])) rest.remove_prefix(1);
         if (in_listing && is_board_line(rest)) take_board_line(rest);
         apply_markers(rest, in_listing);
-        if (run_options.navo_mode != navo_mode) {
+        if (run_options.navo_mode != navo_mode && !every_line) {
             navo_mode = run_options.navo_mode;
             platform::watch_first_bytes(reader, first_bytes_outside_listing());
         }
@@ -229,3 +231,9 @@ void import_board_list(std::string_view log_name) {
     platform::close_text(reader);
     report_completed();
 }
+
+}  // namespace
+
+void import_board_list(std::string_view log_name) { import_lines(log_name, false); }
+
+void import_board_list_every_line(std::string_view log_name) { import_lines(log_name, true); }
