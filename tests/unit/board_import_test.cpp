@@ -293,7 +293,7 @@ LineFile make_line_file() {
     };
     const char* ends[] = {"\r\n", "\r", "\n"};
     const std::size_t buffer = platform::TextReader::kSize;
-    while (f.bytes.size() < 4 * buffer) {
+    while (f.bytes.size() < 10 * buffer) {  // the read-ahead slots are each used more than once
         std::size_t length = next(8) == 0 ? next(600) : next(90);
         if (f.lines.size() == 700) length = buffer - 1 - f.bytes.size();  // CR as the buffer's last byte
         std::string line;
