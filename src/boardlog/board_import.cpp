@@ -52,10 +52,35 @@ void set_title(WorkRow& row, std::string_view title) {
 struct WorkCopy {
     WorkRow rows[kMaxBoards + 1];  // rows 1 to 100
     int count = 0;
+    // Rows by board number, open addressing: 0 is an empty place, else the
+    // first row with that number (as a search from row 1 would find it).
+    std::uint8_t by_number[256];
 };
 
 WorkCopy work;
 platform::TextReader reader;
+
+std::size_t place_of(std::uint32_t number) { return (number * 2654435761u) >> 24; }
+
+// The first row with this board number, or 0.
+int find_row(std::uint32_t number) {
+    for (std::size_t at = place_of(number);; at = (at + 1) % sizeof work.by_number) {
+        int row = work.by_number[at];
+        if (row == 0 || work.rows[row].number == number) return row;
+    }
+}
+
+// Makes row findable by its number, unless an earlier row has that number.
+void index_row(int row) {
+    std::uint32_t number = work.rows[row].number;
+    if (number == 0) return;  // a title too short to have one matches nothing
+    std::size_t at = place_of(number);
+    while (work.by_number[at] != 0) {
+        if (work.rows[work.by_number[at]].number == number) return;
+        at = (at + 1) % sizeof work.by_number;
+    }
+    work.by_number[at] = static_cast<std::uint8_t>(row);
+}
 
 [[noreturn]] void fail_reading(std::string_view message) {
     platform::close_text(reader);
@@ -130,14 +155,10 @@ void take_board_line(std::string_view line) {
 
     // A board line has at least its number and a blank, so the key is the
     // full 4 bytes.
-    std::uint32_t key = number_of(cut);
-    for (int i = 1; i <= work.count; ++i) {
-        WorkRow& row = work.rows[i];
-        if (row.number == key) {
-            set_title(row, cut);
-            row.seen = true;
-            return;
-        }
+    if (int found = find_row(number_of(cut))) {
+        set_title(work.rows[found], cut);  // the same number: the row stays findable
+        work.rows[found].seen = true;
+        return;
     }
     if (work.count == kMaxBoards) fail_reading(boardlog_text::too_many_boards);
     WorkRow& row = work.rows[++work.count];
@@ -145,6 +166,7 @@ void take_board_line(std::string_view line) {
     row.entry.password.clear();
     row.entry.search = false;
     row.seen = true;
+    index_row(work.count);
 }
 
 // After a table header the very next line decides: its rule opens the
@@ -207,6 +229,8 @@ void import_lines(std::string_view log_name, bool every_line) {
         work.rows[i].number = number_of(settings.boards[i].title);
         work.rows[i].seen = false;
     }
+    std::memset(work.by_number, 0, sizeof work.by_number);
+    for (int i = 1; i <= work.count; ++i) index_row(i);
     bool in_listing = false;
 
     report_start(log_reading, log_name);

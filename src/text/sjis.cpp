@@ -111,8 +111,10 @@ bool erase_sequence_across(const Line& kept, std::string_view rest) {
 }  // namespace
 
 bool is_erase_sequence(std::string_view s) {
-    return starts_with(s, "\x1b[*") || starts_with(s, "\x1b[0J") || starts_with(s, "\x1b[1J") ||
-           starts_with(s, "\x1b[2J");
+    // "\e[*", "\e[0J", "\e[1J" or "\e[2J".
+    if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[') return false;
+    if (s[2] == '*') return true;
+    return s.size() >= 4 && s[3] == 'J' && (s[2] == '0' || s[2] == '1' || s[2] == '2');
 }
 
 Line upper_sjis(std::string_view s) { return map_single_bytes<upper_ascii>(s); }
@@ -157,12 +159,15 @@ Line strip_ansi(std::string_view s) {
     return out;
 }
 
+// The 1-based position of the last match that starts at byte 2 or later,
+// or 1 when there is none: what searching on from byte 2, each time one byte
+// past the last match, ends with. The search runs from the end, where the
+// match usually is.
 std::size_t last_pos(std::string_view pattern, std::string_view s) {
-    std::size_t p = 1;
-    while (p <= s.size()) {
-        std::size_t at = s.find(pattern, p);  // search from byte p + 1 (1-based)
-        if (at == std::string_view::npos) break;
-        p = at + 1;
+    if (pattern.empty()) return s.size() + 1;
+    if (s.size() <= pattern.size()) return 1;
+    for (std::size_t at = s.size() - pattern.size(); at >= 1; --at) {
+        if (s[at] == pattern[0] && s.substr(at, pattern.size()) == pattern) return at + 1;
     }
-    return p;
+    return 1;
 }
