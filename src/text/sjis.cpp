@@ -120,43 +120,76 @@ bool is_erase_sequence(std::string_view s) {
 Line upper_sjis(std::string_view s) { return map_single_bytes<upper_ascii>(s); }
 Line lower_sjis(std::string_view s) { return map_single_bytes<lower_ascii>(s); }
 
+namespace {
+
+// The end of the colour sequence whose "\e[" ends right before `from`: the
+// next "m", or npos. False in `plain` when an erase sequence starts anywhere
+// on the way (or after, when there is no "m").
+std::size_t colour_end(std::string_view s, std::size_t from, bool& plain) {
+    for (std::size_t j = from; j < s.size(); ++j) {
+        if (s[j] == 'm') return j;
+        if (s[j] == '\x1b' && is_erase_sequence(s.substr(j))) {
+            plain = false;
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 Line strip_ansi(std::string_view s) {
     s = s.substr(0, Line::capacity);
     // Most lines of a capture carry no escape at all.
-    if (std::memchr(s.data(), 0x1b, s.size()) == nullptr) return Line(s);
-    // An erase sequence anywhere can reshape what the passes remove (taken
-    // out first, it may join the bytes around it into new sequences).
-    if (has_erase_sequence(s)) return strip_ansi_in_passes(Line(s));
+    const void* first = std::memchr(s.data(), 0x1b, s.size());
+    if (first == nullptr) return Line(s);
     // Colour sequences only: every pass then just takes out the first
     // "\e[" ... "m", and one walk from the left does the same, as long as no
-    // erase sequence closes up where something was taken out. No "\e["
-    // stands in what is kept, but a kept ESC may meet a "[" after a removal.
+    // erase sequence stands anywhere (taken out first, it may join the bytes
+    // around it into new sequences) or closes up where something was taken
+    // out. No "\e[" stands in what is kept, but a kept ESC may meet a "["
+    // after a removal. The walk looks at every ESC on its way; at the first
+    // sign of an erase sequence the passes take over.
     Line out;
-    std::size_t i = 0;
+    std::size_t i = static_cast<std::size_t>(static_cast<const char*>(first) - s.data());
+    out.append(s.substr(0, i));
     for (;;) {
-        bool joined = !out.empty() && out.back() == 0x1b && i < s.size() && s[i] == '[';
-        std::size_t at = joined ? i : find_csi(s, i);
-        if (at == std::string_view::npos) break;
-        if (joined) {
-            out.pop_back();
-            i += 1;
-        } else {
-            out.append(s.substr(i, at - i));
-            i = at + 2;
+        std::size_t run = i;
+        while (i < s.size()) {
+            if (s[i] == '\x1b') {
+                if (is_erase_sequence(s.substr(i))) return strip_ansi_in_passes(Line(s));
+                if (i + 1 < s.size() && s[i + 1] == '[') break;
+            }
+            ++i;
         }
-        std::size_t m = s.find('m', i);
-        if (m == std::string_view::npos) {  // no "m" after it: nothing more goes
-            out.append("\x1b[");
-            break;
-        }
-        i = m + 1;
-        if (erase_sequence_across(out, s.substr(i))) {
-            out.append(s.substr(i));
-            return strip_ansi_in_passes(out);
+        out.append(s.substr(run, i - run));
+        if (i >= s.size()) return out;
+        std::size_t open = i;  // where the kept bytes go on when no "m" follows
+        std::size_t from = i + 2;
+        bool joined = false;   // the sequence opens with the ESC last kept
+        for (;;) {
+            bool plain = true;
+            std::size_t m = colour_end(s, from, plain);
+            if (!plain) return strip_ansi_in_passes(Line(s));
+            if (m == std::string_view::npos) {
+                out.append(s.substr(open));
+                return out;
+            }
+            if (joined) out.pop_back();
+            i = m + 1;
+            if (erase_sequence_across(out, s.substr(i))) {
+                // The walk has looked at every ESC before i, not yet after.
+                if (has_erase_sequence(s.substr(i))) return strip_ansi_in_passes(Line(s));
+                out.append(s.substr(i));
+                return strip_ansi_in_passes(out);
+            }
+            // A kept ESC and a "[" that now meet open the next sequence.
+            if (out.empty() || out.back() != 0x1b || i >= s.size() || s[i] != '[') break;
+            joined = true;
+            open = i;
+            from = i + 1;
         }
     }
-    out.append(s.substr(i));
-    return out;
 }
 
 // The 1-based position of the last match that starts at byte 2 or later,

@@ -39,4 +39,12 @@ TEST(FuzzRegressions, EraseSequenceInsideAColourSequence) {
     EXPECT_EQ(std::string(strip_ansi(line).view()), "7[");
 }
 
+// A removal that closes up an erase sequence, in a line that holds another
+// one further on (fuzz/regressions/strip_ansi/erase_closing_up_and_later):
+// the later one goes first, in the first pass, so the passes run over the
+// whole line and leave the "m".
+TEST(FuzzRegressions, ErasedSequenceClosingUpWithAnotherLater) {
+    EXPECT_EQ(std::string(strip_ansi("\x1b\x1b[m[*\x1b[*m").view()), "m");
+}
+
 }  // namespace
