@@ -7,8 +7,9 @@
 // A file of more than one read is read by a second thread, which reads and
 // marks up to three chunks ahead while the caller works on the lines of the
 // current one: the host's copying of the file overlaps the caller's work
-// instead of adding to it. Small files, pipes and terminals are read in
-// place.
+// instead of adding to it. When the thread is behind (asleep, say), the
+// caller reads the next chunk itself rather than wait for it. Small files,
+// pipes and terminals are read in place.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -32,13 +33,16 @@ namespace platform {
 struct ReadAhead {
     static constexpr std::size_t kSlots = 4;
     TextChunk slots[kSlots];
-    // A full slot belongs to the caller's side until it is released, a free
-    // one to the reading thread. Changed under `lock` (so that a sleeping
-    // side is woken), read without it while spinning.
+    // Chunk k of the file goes to slot k % kSlots. Chunks are claimed in
+    // order, by the reading thread or, when the caller finds the chunk it
+    // needs unclaimed, by the caller; whoever claims a chunk reads it.
+    std::atomic<std::size_t> next_claim;
+    // Set once a slot's chunk is read, cleared once the caller is done with
+    // it. Changed under `lock` (so that a sleeping side is woken), read
+    // without it while spinning.
     std::atomic<bool> full[kSlots];
     std::atomic<bool> stop;     // the caller is done with the file
     std::atomic<bool> rewatch;  // the caller changed `watch`
-    bool done;                  // the reading thread has ended
     pthread_mutex_t lock;
     pthread_cond_t filled, freed;
     WatchSet watch;  // under `lock`, with its generation
@@ -47,7 +51,8 @@ struct ReadAhead {
     pthread_t thread;
     // The caller's side only.
     bool in_use;
-    std::size_t next_take;
+    bool broken;            // a read failed: nothing after it is handed out
+    std::size_t next_take;  // the chunk the caller takes next
 };
 
 namespace {
@@ -208,25 +213,48 @@ void fill_chunk(int handle, TextChunk& c, const WatchSet& w, unsigned generation
     if (c.count > 0) last_was_end = is_line_end(c.bytes[kHead + c.count - 1]);
 }
 
-// ---- reading ahead -----------------------------------------------------------
-
-// The reading thread: fills the slots in turn, each as soon as it is free,
-// up to the end of the file or a failed read.
-void* read_ahead_main(void* arg) {
-    ReadAhead& a = *static_cast<ReadAhead*>(arg);
-    bool last_was_end = false;
-    WatchSet watch = a.watch;
-    unsigned generation = a.generation;
-    for (std::size_t i = 0;; i = (i + 1) % ReadAhead::kSlots) {
-        if (!spin_until(a.full[i], false)) {
-            pthread_mutex_lock(&a.lock);
-            while (a.full[i] && !a.stop) pthread_cond_wait(&a.freed, &a.lock);
-            bool stop = a.stop;
-            pthread_mutex_unlock(&a.lock);
-            if (stop) break;
-        } else if (a.stop) {
+// Chunk `index` of the file, read whole (short only at the end of the file)
+// and marked as if no line ended before it: the caller's side knows better
+// and mends the first bit when it takes the chunk.
+void fill_chunk_at(int handle, TextChunk& c, const WatchSet& w, unsigned generation, std::size_t index) {
+    std::size_t got = 0;
+    c.failed = false;
+    while (got < kSize) {
+        ssize_t n = pread(handle, c.bytes + kHead + got, kSize - got, static_cast<off_t>(index * kSize + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            c.failed = n < 0;
             break;
         }
+        got += static_cast<std::size_t>(n);
+    }
+    c.count = c.failed ? 0 : got;
+    c.carry = false;
+    mark_chunk(c, w, generation);
+}
+
+bool is_last(const TextChunk& c) { return c.failed || c.count < kSize; }
+
+// ---- reading ahead -----------------------------------------------------------
+
+// The reading thread: claims the next chunk as soon as its slot is free,
+// reads and marks it, up to the end of the file or a failed read. It sleeps
+// while the caller is behind; the caller then never waits for it to wake,
+// since it reads an unclaimed chunk itself.
+void* read_ahead_main(void* arg) {
+    ReadAhead& a = *static_cast<ReadAhead*>(arg);
+    WatchSet watch = a.watch;
+    unsigned generation = a.generation;
+    while (!a.stop) {
+        std::size_t index = a.next_claim.load(std::memory_order_acquire);
+        std::size_t slot = index % ReadAhead::kSlots;
+        if (!spin_until(a.full[slot], false)) {
+            pthread_mutex_lock(&a.lock);
+            while (a.full[slot] && !a.stop && a.next_claim == index) pthread_cond_wait(&a.freed, &a.lock);
+            pthread_mutex_unlock(&a.lock);
+            continue;
+        }
+        if (!a.next_claim.compare_exchange_strong(index, index + 1)) continue;  // the caller took it
         if (a.rewatch) {
             pthread_mutex_lock(&a.lock);
             watch = a.watch;
@@ -234,24 +262,19 @@ void* read_ahead_main(void* arg) {
             a.rewatch = false;
             pthread_mutex_unlock(&a.lock);
         }
-        TextChunk& c = a.slots[i];
-        fill_chunk(a.handle, c, watch, generation, last_was_end);
-        bool last = c.failed || c.count == 0;
+        TextChunk& c = a.slots[slot];
+        fill_chunk_at(a.handle, c, watch, generation, index);
         pthread_mutex_lock(&a.lock);
-        a.full[i] = true;
+        a.full[slot] = true;
         pthread_cond_signal(&a.filled);
         pthread_mutex_unlock(&a.lock);
-        if (last) break;
+        if (is_last(c)) break;
     }
-    pthread_mutex_lock(&a.lock);
-    a.done = true;
-    pthread_cond_signal(&a.filled);
-    pthread_mutex_unlock(&a.lock);
     return nullptr;
 }
 
-// Starts reading ahead from the reader's current place (nothing read yet);
-// false when that cannot be done here, and the reader reads in place.
+// Starts reading ahead from the start of the file (nothing read yet); false
+// when that cannot be done here, and the reader reads in place.
 bool start_ahead(TextReader& r) {
     ReadAhead& a = ahead_storage;
     if (a.in_use) return false;
@@ -259,8 +282,9 @@ bool start_ahead(TextReader& r) {
         a.full[i] = false;
         clear_room(a.slots[i]);
     }
+    a.next_claim = 0;
     a.stop = a.rewatch = false;
-    a.done = false;
+    a.broken = false;
     a.handle = r.handle;
     a.watch = r.watch;
     a.generation = r.watch_generation;
@@ -304,19 +328,28 @@ void stop_ahead(TextReader& r) {
     r.chunk = &r.own;
 }
 
-// The next chunk in turn, once it is read; null when the thread has ended
-// without it (after a failed read).
-TextChunk* take_ahead(ReadAhead& a) {
-    if (!spin_until(a.full[a.next_take], true)) {
-        pthread_mutex_lock(&a.lock);
-        while (!a.full[a.next_take] && !a.done) pthread_cond_wait(&a.filled, &a.lock);
-        bool ready = a.full[a.next_take];
-        pthread_mutex_unlock(&a.lock);
-        if (!ready) return nullptr;
+// The next chunk in turn: read by the thread, or here when the thread has
+// not claimed it yet. Null after a failed read.
+TextChunk* take_ahead(TextReader& r) {
+    ReadAhead& a = *r.ahead;
+    if (a.broken) return nullptr;
+    std::size_t index = a.next_take;
+    std::size_t slot = index % ReadAhead::kSlots;
+    TextChunk& c = a.slots[slot];
+    if (!a.full[slot]) {
+        std::size_t unclaimed = index;
+        if (a.next_claim.compare_exchange_strong(unclaimed, index + 1)) {
+            fill_chunk_at(r.handle, c, r.watch, r.watch_generation, index);
+            a.full[slot] = true;
+        } else if (!spin_until(a.full[slot], true)) {
+            pthread_mutex_lock(&a.lock);
+            while (!a.full[slot]) pthread_cond_wait(&a.filled, &a.lock);
+            pthread_mutex_unlock(&a.lock);
+        }
     }
-    TextChunk* c = &a.slots[a.next_take];
-    a.next_take = (a.next_take + 1) % ReadAhead::kSlots;
-    return c;
+    a.next_take = index + 1;
+    a.broken = c.failed;
+    return &c;
 }
 
 void release_slot(ReadAhead& a, const TextChunk* c) {
@@ -358,11 +391,20 @@ bool refill(TextReader& r) {
     }
     if (r.large && r.ahead == nullptr && r.chunk == &r.own && r.own.count == 0) start_ahead(r);
     if (r.ahead != nullptr) {
-        TextChunk* next = take_ahead(*r.ahead);
+        TextChunk* next = take_ahead(r);
         if (next == nullptr) return false;
         std::memcpy(next->bytes + kHead - partial, rest, partial);
         if (r.chunk != &r.own) release_slot(*r.ahead, r.chunk);
         r.chunk = next;
+        // Read without knowing how the chunk before ended.
+        next->carry = r.last_was_end;
+        if (next->marked_for == r.watch_generation && next->count > 0) {
+            bool first = next->carry && r.watch.is_watched[static_cast<unsigned char>(next->bytes[kHead])];
+            next->hits[kHeadWords] = (next->hits[kHeadWords] & ~std::uint64_t{1}) | (first ? 1 : 0);
+        }
+        if (next->count > 0) r.last_was_end = is_line_end(next->bytes[kHead + next->count - 1]);
+        // Chunks are read whole: a short one ends the file.
+        if (is_last(*next) && !next->failed) r.at_eof = true;
     } else {
         std::memmove(r.own.bytes + kHead - partial, rest, partial);
         fill_chunk(r.handle, r.own, r.watch, r.watch_generation, r.last_was_end);
