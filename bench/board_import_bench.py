@@ -94,6 +94,10 @@ def prepare(folder, size, escape_share, long_share):
     shutil.copytree(EXAMPLES, folder, dirs_exist_ok=True)
     log = os.path.join(folder, "cap.log")
     generate(log, size, escape_share, long_share)
+    # A log written just now is still being written back to disk; the
+    # program's own fsync of its two small files would wait for that too.
+    # A capture log is written long before it is imported.
+    os.sync()
     return log
 
 
