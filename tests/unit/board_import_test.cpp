@@ -362,6 +362,39 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     }
 }
 
+// The reading thread and the caller share the chunks of a large file, the
+// caller reading a chunk itself when the thread is behind: over many reads
+// of the same file, every line comes back, in order, every time.
+TEST(LineReader, ReadsALargeFileWholeEveryTime) {
+    LineFile f = make_line_file();
+    std::string bytes;
+    for (int copy = 0; copy < 4; ++copy) bytes += f.bytes.substr(0, f.bytes.size() - 20);  // before the 1Ah
+    bytes += f.bytes;
+    TempDir dir;
+    dir.write("lines.txt", bytes);
+    static platform::TextReader reader;
+    std::size_t first_count = 0;
+    for (int round = 0; round < 40; ++round) {
+        ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
+        std::size_t n = 0;
+        std::uint64_t sum = 0;
+        std::string_view line;
+        while (platform::read_line_view(reader, line) == platform::ReadResult::Line) {
+            ++n;
+            for (char c : line) sum = sum * 131 + static_cast<unsigned char>(c);
+        }
+        platform::close_text(reader);
+        static std::uint64_t first_sum = 0;
+        if (round == 0) {
+            first_count = n;
+            first_sum = sum;
+            ASSERT_GT(n, 4 * f.lines.size());
+        }
+        ASSERT_EQ(n, first_count) << "round " << round;
+        ASSERT_EQ(sum, first_sum) << "round " << round;
+    }
+}
+
 // A file of several reads is marked ahead in the background; a watch set
 // changed halfway through must hold from there on, also in the chunks that
 // were marked before the change.

@@ -37,10 +37,13 @@ struct ReadAhead {
     // order, by the reading thread or, when the caller finds the chunk it
     // needs unclaimed, by the caller; whoever claims a chunk reads it.
     std::atomic<std::size_t> next_claim;
-    // Set once a slot's chunk is read, cleared once the caller is done with
-    // it. Changed under `lock` (so that a sleeping side is woken), read
-    // without it while spinning.
-    std::atomic<bool> full[kSlots];
+    // ready[s] is k + 1 once chunk k is read into slot s; `released` counts
+    // the chunks the caller is done with, so the slot of chunk k is free to
+    // be read into once chunk k - kSlots is released. Both change under
+    // `lock` (so that a sleeping side is woken) and are read without it
+    // while spinning.
+    std::atomic<std::size_t> ready[kSlots];
+    std::atomic<std::size_t> released;
     std::atomic<bool> stop;     // the caller is done with the file
     std::atomic<bool> rewatch;  // the caller changed `watch`
     pthread_mutex_t lock;
@@ -71,9 +74,10 @@ ReadAhead ahead_storage;
 // (Spinning much longer only made things slower on a virtual machine.)
 constexpr int kSpins = 3000;
 
-bool spin_until(const std::atomic<bool>& flag, bool value) {
+template <typename Done>
+bool spin_until(Done done) {
     for (int i = 0; i < kSpins; ++i) {
-        if (flag.load(std::memory_order_acquire) == value) return true;
+        if (done()) return true;
 #if VELMIR_X86
         _mm_pause();
 #endif
@@ -248,9 +252,10 @@ void* read_ahead_main(void* arg) {
     while (!a.stop) {
         std::size_t index = a.next_claim.load(std::memory_order_acquire);
         std::size_t slot = index % ReadAhead::kSlots;
-        if (!spin_until(a.full[slot], false)) {
+        auto slot_free = [&] { return index < a.released.load(std::memory_order_acquire) + ReadAhead::kSlots; };
+        if (!spin_until(slot_free)) {
             pthread_mutex_lock(&a.lock);
-            while (a.full[slot] && !a.stop && a.next_claim == index) pthread_cond_wait(&a.freed, &a.lock);
+            while (!slot_free() && !a.stop && a.next_claim == index) pthread_cond_wait(&a.freed, &a.lock);
             pthread_mutex_unlock(&a.lock);
             continue;
         }
@@ -265,7 +270,7 @@ void* read_ahead_main(void* arg) {
         TextChunk& c = a.slots[slot];
         fill_chunk_at(a.handle, c, watch, generation, index);
         pthread_mutex_lock(&a.lock);
-        a.full[slot] = true;
+        a.ready[slot] = index + 1;
         pthread_cond_signal(&a.filled);
         pthread_mutex_unlock(&a.lock);
         if (is_last(c)) break;
@@ -279,10 +284,11 @@ bool start_ahead(TextReader& r) {
     ReadAhead& a = ahead_storage;
     if (a.in_use) return false;
     for (std::size_t i = 0; i < ReadAhead::kSlots; ++i) {
-        a.full[i] = false;
+        a.ready[i] = 0;
         clear_room(a.slots[i]);
     }
     a.next_claim = 0;
+    a.released = 0;
     a.stop = a.rewatch = false;
     a.broken = false;
     a.handle = r.handle;
@@ -336,14 +342,16 @@ TextChunk* take_ahead(TextReader& r) {
     std::size_t index = a.next_take;
     std::size_t slot = index % ReadAhead::kSlots;
     TextChunk& c = a.slots[slot];
-    if (!a.full[slot]) {
+    auto is_ready = [&] { return a.ready[slot].load(std::memory_order_acquire) == index + 1; };
+    if (!is_ready()) {
+        // Its slot is free: the chunk before this one is the one held.
         std::size_t unclaimed = index;
         if (a.next_claim.compare_exchange_strong(unclaimed, index + 1)) {
             fill_chunk_at(r.handle, c, r.watch, r.watch_generation, index);
-            a.full[slot] = true;
-        } else if (!spin_until(a.full[slot], true)) {
+            a.ready[slot] = index + 1;
+        } else if (!spin_until(is_ready)) {
             pthread_mutex_lock(&a.lock);
-            while (!a.full[slot]) pthread_cond_wait(&a.filled, &a.lock);
+            while (!is_ready()) pthread_cond_wait(&a.filled, &a.lock);
             pthread_mutex_unlock(&a.lock);
         }
     }
@@ -352,9 +360,10 @@ TextChunk* take_ahead(TextReader& r) {
     return &c;
 }
 
-void release_slot(ReadAhead& a, const TextChunk* c) {
+// The caller is done with every chunk before the one it takes next.
+void release_chunks(ReadAhead& a) {
     pthread_mutex_lock(&a.lock);
-    a.full[c - a.slots] = false;
+    a.released = a.next_take - 1;
     pthread_cond_signal(&a.freed);
     pthread_mutex_unlock(&a.lock);
 }
@@ -394,7 +403,7 @@ bool refill(TextReader& r) {
         TextChunk* next = take_ahead(r);
         if (next == nullptr) return false;
         std::memcpy(next->bytes + kHead - partial, rest, partial);
-        if (r.chunk != &r.own) release_slot(*r.ahead, r.chunk);
+        if (r.chunk != &r.own) release_chunks(*r.ahead);
         r.chunk = next;
         // Read without knowing how the chunk before ended.
         next->carry = r.last_was_end;
