@@ -109,9 +109,23 @@ bool next_line(Line& line) {
 bool is_navo_prefix(char c) { return c == '*' || c == ' '; }
 
 // Board lines and the markers that end a listing begin with "#", "B" or
-// "-"; every marker that can start one, and both table headers, with "N".
-bool may_change_state(char c, bool in_listing) {
-    return c == 'N' || (in_listing && (c == '#' || c == 'B' || c == '-'));
+// "-" (every marker that can start one, and both table headers, begin with
+// "N": may_be_n_marker).
+bool may_end_or_fill_listing(char c, bool in_listing) {
+    return in_listing && (c == '#' || c == 'B' || c == '-');
+}
+
+// The cleaned line begins with the bytes up to the next ESC, as they stand:
+// a line that begins with "N" matters only when those bytes agree with a
+// marker or header that begins so, as far as both go.
+bool may_be_n_marker(std::string_view rest) {
+    using namespace boardlog_text;
+    for (std::string_view marker : {news_start, news_start_dated, plain_header, navo_header}) {
+        std::size_t k = 0;
+        while (k < marker.size() && k < rest.size() && rest[k] != kEsc && rest[k] == marker[k]) ++k;
+        if (k == marker.size() || k == rest.size() || rest[k] == kEsc) return true;
+    }
+    return false;
 }
 
 // Most lines of a capture are chat and menus. The escape removal only ever
@@ -134,7 +148,8 @@ bool may_matter(std::string_view line, bool in_listing) {
     }
     if (i < line.size() && run_options.navo_mode && is_navo_prefix(line[i])) ++i;
     if (i >= line.size()) return false;
-    return line[i] == kEsc || may_change_state(line[i], in_listing);
+    if (line[i] == 'N') return may_be_n_marker(line.substr(i));
+    return line[i] == kEsc || may_end_or_fill_listing(line[i], in_listing);
 }
 
 // Outside a listing only a start marker or a table header can change
