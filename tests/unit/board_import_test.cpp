@@ -309,6 +309,19 @@ LineFile make_line_file() {
     return f;
 }
 
+bool begins_watched(std::string_view line, std::string_view watched) {
+    return !line.empty() && watched.find(line[0]) != std::string_view::npos;
+}
+
+// After a skip, `line` came back: model line n and the ones after it up to
+// that line were passed over, and none of them may begin with a watched
+// byte. Leaves n at that line.
+void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std::string_view watched) {
+    for (; n < f.lines.size() && f.lines[n] != line; ++n)
+        ASSERT_FALSE(begins_watched(f.lines[n], watched)) << "watched line " << n << " passed over";
+    ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
+}
+
 TEST(LineReader, MatchesTheLineRules) {
     LineFile f = make_line_file();
     TempDir dir;
@@ -348,17 +361,11 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
         for (;;) {
             platform::skip_unwatched_lines(reader);
             if (platform::read_line_view(reader, line) != platform::ReadResult::Line) break;
-            while (n < f.lines.size() && f.lines[n] != line) {
-                bool wanted = !f.lines[n].empty() && watched.find(f.lines[n][0]) != std::string_view::npos;
-                ASSERT_FALSE(wanted) << "watched line " << n << " passed over";
-                ++n;
-            }
-            ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
+            ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
             ++n;
         }
         platform::close_text(reader);
-        for (; n < f.lines.size(); ++n)
-            EXPECT_TRUE(f.lines[n].empty() || watched.find(f.lines[n][0]) == std::string_view::npos) << n;
+        for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
     }
 }
 
@@ -374,6 +381,7 @@ TEST(LineReader, ReadsALargeFileWholeEveryTime) {
     dir.write("lines.txt", bytes);
     static platform::TextReader reader;
     std::size_t first_count = 0;
+    std::uint64_t first_sum = 0;
     for (int round = 0; round < 40; ++round) {
         ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
         std::size_t n = 0;
@@ -384,7 +392,6 @@ TEST(LineReader, ReadsALargeFileWholeEveryTime) {
             for (char c : line) sum = sum * 131 + static_cast<unsigned char>(c);
         }
         platform::close_text(reader);
-        static std::uint64_t first_sum = 0;
         if (round == 0) {
             first_count = n;
             first_sum = sum;
@@ -413,12 +420,7 @@ TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
     for (;;) {
         platform::skip_unwatched_lines(reader);
         if (platform::read_line_view(reader, line) != platform::ReadResult::Line) break;
-        while (n < f.lines.size() && f.lines[n] != line) {
-            bool wanted = !f.lines[n].empty() && watched.find(f.lines[n][0]) != std::string_view::npos;
-            ASSERT_FALSE(wanted) << "watched line " << n << " passed over";
-            ++n;
-        }
-        ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
+        ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
         if (++n >= change && !changed) {
             changed = true;
             // Time for the reading thread to mark the chunks ahead for the
@@ -430,8 +432,7 @@ TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
     }
     platform::close_text(reader);
     ASSERT_TRUE(changed);
-    for (; n < f.lines.size(); ++n)
-        EXPECT_TRUE(f.lines[n].empty() || watched.find(f.lines[n][0]) == std::string_view::npos) << n;
+    for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
 }
 
 TEST_F(ImportTest, MissingLog) {
