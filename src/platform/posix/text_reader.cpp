@@ -204,17 +204,16 @@ void clear_room(TextChunk& c) {
 bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
 // Reads the next bytes of the file into the chunk, after its room, and marks
-// them. `last_was_end` carries the line-end bit from one read to the next.
-void fill_chunk(int handle, TextChunk& c, const WatchSet& w, unsigned generation, bool& last_was_end) {
+// them; `carry` tells whether the byte read before them is a line end.
+void fill_chunk(int handle, TextChunk& c, const WatchSet& w, unsigned generation, bool carry) {
     ssize_t n;
     do {
         n = read(handle, c.bytes + kHead, kSize);
     } while (n < 0 && errno == EINTR);
     c.failed = n < 0;
     c.count = n < 0 ? 0 : static_cast<std::size_t>(n);
-    c.carry = last_was_end;
+    c.carry = carry;
     mark_chunk(c, w, generation);
-    if (c.count > 0) last_was_end = is_line_end(c.bytes[kHead + c.count - 1]);
 }
 
 // Chunk `index` of the file, read whole (short only at the end of the file)
@@ -411,7 +410,6 @@ bool refill(TextReader& r) {
             bool first = next->carry && r.watch.is_watched[static_cast<unsigned char>(next->bytes[kHead])];
             next->hits[kHeadWords] = (next->hits[kHeadWords] & ~std::uint64_t{1}) | (first ? 1 : 0);
         }
-        if (next->count > 0) r.last_was_end = is_line_end(next->bytes[kHead + next->count - 1]);
         // Chunks are read whole: a short one ends the file.
         if (is_last(*next) && !next->failed) r.at_eof = true;
     } else {
@@ -419,6 +417,7 @@ bool refill(TextReader& r) {
         fill_chunk(r.handle, r.own, r.watch, r.watch_generation, r.last_was_end);
     }
     TextChunk& c = *r.chunk;
+    if (c.count > 0) r.last_was_end = is_line_end(c.bytes[kHead + c.count - 1]);
     // Read ahead before the watch set changed.
     if (c.marked_for != r.watch_generation) mark_chunk(c, r.watch, r.watch_generation);
     r.pos = kHead - partial;
