@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/host.h"
 #include "text/text.h"
 
 namespace platform {
