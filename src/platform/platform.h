@@ -22,8 +22,6 @@ namespace platform {
 // the host cannot tell it or it would not fit in 67 bytes.
 Text<67> program_directory();
 
-// Entry `index` (from 0) of the PATH search list; false past the last one.
-bool path_entry(int index, Line& out);
 
 // Joins a search-list entry and a file name the host's way.
 Line join_path(std::string_view directory, std::string_view name);
@@ -135,10 +133,6 @@ void discard_output(OutputFile& file);
 
 // ---- time --------------------------------------------------------------------
 
-struct DateTime {
-    int year, month, day, hour, minute, second;
-};
-DateTime local_time();
 
 // ---- console -------------------------------------------------------------
 
@@ -160,14 +154,5 @@ std::uint8_t read_raw_key();
 // typed unless `echo` is off. End of input ends the program with exit code 1.
 Line read_console_line(bool echo);
 
-// Whether the resident Transcript program is present.
-bool transcript_present();
-
-// Restores the terminal and ends the program.
-[[noreturn]] void exit_program(int code);
-
-// Ends the program at once after a failure that the program has no message
-// for (a console or file operation); `what` is a short English description.
-[[noreturn]] void fatal_host_error(std::string_view what);
 
 }  // namespace platform
