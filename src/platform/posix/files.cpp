@@ -127,21 +127,6 @@ Text<67> program_directory() {
     return dir;
 }
 
-bool path_entry(int index, Line& out) {
-    const char* list = std::getenv("PATH");
-    if (list == nullptr) return false;
-    std::string_view rest(list);
-    for (int i = 0;; ++i) {
-        std::size_t colon = rest.find(':');
-        if (i == index) {
-            out = rest.substr(0, colon);
-            return true;
-        }
-        if (colon == std::string_view::npos) return false;
-        rest.remove_prefix(colon + 1);
-    }
-}
-
 Line join_path(std::string_view directory, std::string_view name) {
     Line out(directory);
     if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') out.push_back('/');
@@ -275,13 +260,6 @@ void discard_output(OutputFile& file) {
     if (file.handle >= 0) close(file.handle);
     file.handle = -1;
     unlink(file.temp);
-}
-
-DateTime local_time() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 }  // namespace platform
