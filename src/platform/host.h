@@ -24,6 +24,10 @@ struct FileHandle {
 
 // ---- process -------------------------------------------------------------
 
+// The program's arguments as the program's bytes, taken before anything
+// else: as given on POSIX; on Windows from the wide command line through
+// cp932 ("?" for a character it lacks), whatever the system's code page.
+void command_line(int& argc, char**& argv);
 // The running program's own file, as the program's bytes; false when the
 // host cannot tell it (or, on Windows, cp932 cannot hold it).
 bool program_file(Line& out);
@@ -104,6 +108,10 @@ void console_write_raw(std::string_view bytes);
 // gets them converted (UTF-8 terminal, Windows console), a pipe or a file
 // gets them as they are.
 void console_write_text(std::string_view cp932);
+// False only when standard output is a console that would show escape
+// sequences as text (a Windows console before Windows 10), where the editor
+// cannot draw; a pipe or a file takes whatever is written.
+bool console_takes_sequences();
 // Bytes the host writes to the console on every way out (normal end, error
 // exit, a signal, stopping), at most 64; "" for none.
 void console_set_restore(std::string_view bytes);
