@@ -1,0 +1,345 @@
+// Windows host calls: the process, file tests, reading and writing files,
+// time. Every name goes through the wide calls in cp932 (wide.h).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+namespace {
+
+using windows_host::kWidePath;
+using windows_host::path_to_wide;
+using windows_host::to_cp932_exact;
+
+HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
+std::intptr_t value_of(HANDLE h) { return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(h); }
+
+// A wide value as the program's bytes; false when cp932 cannot hold it or
+// it is longer than a line.
+bool to_line(std::wstring_view wide, Line& out) {
+    char bytes[Line::capacity + 1];
+    std::size_t n = 0;
+    if (!to_cp932_exact(wide, bytes, sizeof bytes, n)) return false;
+    out = std::string_view(bytes, n);
+    return true;
+}
+
+DWORD attributes_of(const char* path) {
+    wchar_t wide[kWidePath];
+    if (!path_to_wide(path, wide, kWidePath)) return INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wide);
+}
+
+// The whole PATH; a static buffer because it may hold 32767 units.
+std::wstring_view path_variable() {
+    static wchar_t value[32768];
+    DWORD n = GetEnvironmentVariableW(L"PATH", value, sizeof value / sizeof value[0]);
+    if (n == 0 || n >= sizeof value / sizeof value[0]) return {};
+    return {value, n};
+}
+
+// A security descriptor that lets only this user in: what mode 0600 is on
+// POSIX, for files that hold passwords. Made once; null when the process
+// token cannot be read, and then the folder's inherited rights apply.
+SECURITY_ATTRIBUTES* owner_only() {
+    static bool made = false;
+    static SECURITY_ATTRIBUTES attributes;
+    static SECURITY_DESCRIPTOR descriptor;
+    alignas(8) static unsigned char user[256];
+    alignas(8) static unsigned char acl[512];
+    static bool ok = false;
+    if (made) return ok ? &attributes : nullptr;
+    made = true;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    DWORD length = 0;
+    bool have_user = GetTokenInformation(token, TokenUser, user, sizeof user, &length) != 0;
+    CloseHandle(token);
+    if (!have_user) return nullptr;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user)->User.Sid;
+    auto* list = reinterpret_cast<ACL*>(acl);
+    ok = InitializeAcl(list, sizeof acl, ACL_REVISION) &&
+         AddAccessAllowedAce(list, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+         InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+         SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE) &&
+         SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    attributes = {sizeof attributes, &descriptor, FALSE};
+    return ok ? &attributes : nullptr;
+}
+
+}  // namespace
+
+// ---- process -------------------------------------------------------------
+
+void command_line(int& argc, char**& argv) {
+    // The narrow arguments went through the system's ANSI code page, which
+    // loses Japanese names on most systems: take the wide ones instead.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return;
+    char** args = static_cast<char**>(std::calloc(static_cast<std::size_t>(count) + 1, sizeof(char*)));
+    if (args == nullptr) return;
+    for (int i = 0; i < count; ++i) {
+        std::size_t units = std::wcslen(wide[i]);
+        std::size_t room = units * 2 + 1;
+        args[i] = static_cast<char*>(std::malloc(room));
+        if (args[i] == nullptr) return;
+        std::size_t n = windows_host::to_cp932_lossy({wide[i], units}, args[i], room - 1);
+        args[i][n] = '\0';
+    }
+    LocalFree(wide);
+    argc = count;
+    argv = args;
+}
+
+bool program_file(Line& out) {
+    wchar_t path[kWidePath];
+    DWORD n = GetModuleFileNameW(nullptr, path, kWidePath);
+    if (n == 0 || n >= kWidePath) return false;
+    return to_line({path, n}, out);
+}
+
+bool environment(const char* name, Line& out) {
+    wchar_t wide_name[128];
+    if (!path_to_wide(name, wide_name, sizeof wide_name / sizeof wide_name[0])) return false;
+    wchar_t value[kWidePath];
+    SetLastError(ERROR_SUCCESS);
+    DWORD n = GetEnvironmentVariableW(wide_name, value, kWidePath);
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+    if (n >= kWidePath) return false;
+    return to_line({value, n}, out);
+}
+
+bool path_entry(int index, Line& out) {
+    // Entries that cp932 cannot hold name folders the program could not
+    // name either; they are passed over, not counted.
+    std::wstring_view rest = path_variable();
+    if (rest.empty()) return false;
+    for (int i = 0;;) {
+        std::size_t semicolon = rest.find(L';');
+        std::wstring_view entry = rest.substr(0, semicolon);
+        if (entry.size() >= 2 && entry.front() == L'"' && entry.back() == L'"') entry = entry.substr(1, entry.size() - 2);
+        if (to_line(entry, out)) {
+            if (i == index) return true;
+            ++i;
+        }
+        if (semicolon == std::wstring_view::npos) return false;
+        rest.remove_prefix(semicolon + 1);
+    }
+}
+
+bool current_directory(Line& out) {
+    wchar_t dir[kWidePath];
+    DWORD n = GetCurrentDirectoryW(kWidePath, dir);
+    if (n == 0 || n >= kWidePath) return false;
+    return to_line({dir, n}, out);
+}
+
+// ---- file tests and directories --------------------------------------------
+
+FileKind file_kind(const char* path) {
+    wchar_t wide[kWidePath];
+    if (!path_to_wide(path, wide, kWidePath)) return FileKind::Missing;
+    // Opened (links followed) rather than only looked up: a device name
+    // such as NUL or CON has attributes but is no file.
+    HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                       error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+        return missing || GetFileAttributesW(wide) == INVALID_FILE_ATTRIBUTES ? FileKind::Missing : FileKind::Other;
+    }
+    FileKind kind = FileKind::Other;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info)) {
+        kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory : FileKind::Regular;
+    }
+    CloseHandle(h);
+    return kind;
+}
+
+bool entry_exists(const char* path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool is_writable(const char* path) {
+    // Windows ignores the read-only attribute of a folder.
+    DWORD attributes = attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) || !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool match_entry_case(const char* directory, char* name) {
+    std::size_t length = std::strlen(name);
+    if (length == 0 || std::strpbrk(name, "*?") != nullptr) return false;
+    char joined[kWidePath];
+    std::size_t dir_length = std::strlen(directory);
+    if (dir_length + 1 + length + 1 > sizeof joined) return false;
+    std::memcpy(joined, directory, dir_length);
+    if (dir_length != 0 && directory[dir_length - 1] != '/' && directory[dir_length - 1] != '\\') joined[dir_length++] = '/';
+    std::memcpy(joined + dir_length, name, length + 1);
+    wchar_t wide[kWidePath];
+    if (!path_to_wide(joined, wide, kWidePath)) return false;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(wide, &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    char real[MAX_PATH * 2 + 1];
+    std::size_t real_length = 0;
+    // The search also matches short (8.3) names: only a long name that
+    // differs from the one asked for in ASCII case alone will do.
+    if (!to_cp932_exact(found.cFileName, real, sizeof real, real_length) || real_length != length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (lower_ascii(static_cast<unsigned char>(real[i])) != lower_ascii(static_cast<unsigned char>(name[i]))) return false;
+    }
+    std::memcpy(name, real, length);
+    return true;
+}
+
+bool link_target(const char* path, char* out, std::size_t size) {
+    std::size_t n = std::strlen(path);
+    DWORD attributes = attributes_of(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (n + 1 > size) return false;
+        std::memcpy(out, path, n + 1);
+        return true;
+    }
+    // A symbolic link or junction: the file it finally leads to is the one
+    // to replace, so that the link stays a link.
+    wchar_t wide[kWidePath];
+    if (!path_to_wide(path, wide, kWidePath)) return false;
+    HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    wchar_t final_path[kWidePath];
+    DWORD made = GetFinalPathNameByHandleW(h, final_path, kWidePath, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (made == 0 || made >= kWidePath) return false;
+    std::wstring_view target(final_path, made);
+    if (target.substr(0, 8) == L"\\\\?\\UNC\\") {
+        // \\?\UNC\server\share is \\server\share.
+        final_path[6] = L'\\';
+        target = std::wstring_view(final_path + 6, made - 6);
+    } else if (target.substr(0, 4) == L"\\\\?\\") {
+        target.remove_prefix(4);
+    }
+    std::size_t length = 0;
+    return to_cp932_exact(target, out, size, length);
+}
+
+bool make_directory(const char* path) {
+    wchar_t wide[kWidePath];
+    if (!path_to_wide(path, wide, kWidePath)) return false;
+    if (CreateDirectoryW(wide, owner_only())) return true;
+    return GetLastError() == ERROR_ALREADY_EXISTS && file_kind(path) == FileKind::Directory;
+}
+
+// ---- reading ---------------------------------------------------------------
+
+bool open_for_reading(const char* path, FileHandle& file) {
+    file.value = -1;
+    wchar_t wide[kWidePath];
+    if (!path_to_wide(path, wide, kWidePath)) return false;
+    HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    file.value = value_of(h);
+    return file.open();
+}
+
+std::ptrdiff_t read_some(FileHandle file, char* buffer, std::size_t size) {
+    DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(handle_of(file), buffer, want, &got, nullptr)) {
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+void close_file(FileHandle& file) {
+    if (file.open()) CloseHandle(handle_of(file));
+    file.value = -1;
+}
+
+// ---- writing ----------------------------------------------------------------
+
+bool create_temporary(const char* directory, char* temp, std::size_t size, FileHandle& file) {
+    static constexpr char kPrefix[] = ".velmir-";
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    static unsigned long long counter = 0;
+    file.value = -1;
+    std::size_t n = std::strlen(directory);
+    std::size_t name = n + sizeof kPrefix - 1;
+    if (name + 6 + 1 > size) return false;
+    std::memcpy(temp, directory, n);
+    std::memcpy(temp + n, kPrefix, sizeof kPrefix - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long seed = GetTickCount64() * 0x9E3779B97F4A7C15ULL ^ (GetCurrentProcessId() * 0x100000001B3ULL) ^ ++counter * 0xBF58476D1CE4E5B9ULL;
+        for (std::size_t i = 0; i < 6; ++i) {
+            temp[name + i] = kDigits[seed % 36];
+            seed /= 36;
+        }
+        temp[name + 6] = '\0';
+        wchar_t wide[kWidePath];
+        if (!path_to_wide(temp, wide, kWidePath)) return false;
+        HANDLE h = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE | DELETE, 0, owner_only(), CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            file.value = value_of(h);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+}
+
+bool write_all(FileHandle file, const char* bytes, std::size_t count) {
+    while (count != 0) {
+        DWORD chunk = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!WriteFile(handle_of(file), bytes, chunk, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+bool sync_file(FileHandle file) { return FlushFileBuffers(handle_of(file)) != 0; }
+
+bool close_written(FileHandle& file) {
+    bool ok = CloseHandle(handle_of(file)) != 0;
+    file.value = -1;
+    return ok;
+}
+
+bool put_in_place(const char* temp, const char* target) {
+    wchar_t wide_temp[kWidePath];
+    wchar_t wide_target[kWidePath];
+    if (!path_to_wide(temp, wide_temp, kWidePath) || !path_to_wide(target, wide_target, kWidePath)) return false;
+    if (GetFileAttributesW(wide_target) != INVALID_FILE_ATTRIBUTES) {
+        // The old file's attributes, rights and creation time carry over to
+        // the new one.
+        return ReplaceFileW(wide_target, wide_temp, nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0;
+    }
+    return MoveFileExW(wide_temp, wide_target, MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void remove_file(const char* path) {
+    wchar_t wide[kWidePath];
+    if (path_to_wide(path, wide, kWidePath)) DeleteFileW(wide);
+}
+
+// ---- time --------------------------------------------------------------------
+
+DateTime local_time() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+}  // namespace platform
