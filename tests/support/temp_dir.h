@@ -3,19 +3,27 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
+#include <random>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 struct TempDir {
     std::filesystem::path path;
 
+    // A new folder of a name nobody else has taken, on every host.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmir-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
+        static std::mt19937_64 names{std::random_device{}()};
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (;;) {
+            path = base / ("velmir-test-" + std::to_string(names() % 1000000000u));
+            std::error_code error;
+            if (std::filesystem::create_directory(path, error)) break;
+            if (error) std::abort();
+        }
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     }
     ~TempDir() {
         std::error_code ignored;
