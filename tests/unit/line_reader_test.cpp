@@ -113,6 +113,30 @@ void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std:
     ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
 }
 
+// Reads the file skipping unwatched lines before each line, checking every
+// line that comes back as pass_over_to does; once `change` lines are read
+// the watch set becomes `then`. No watched line may remain at the end.
+void skip_through(const LineFile& f, const std::string& path, std::string_view watched,
+                  std::size_t change = ~std::size_t{0}, std::string_view then = {}) {
+    static files::TextReader reader;
+    ASSERT_TRUE(files::open_text(reader, path));
+    files::watch_first_bytes(reader, watched);
+    std::size_t n = 0;
+    std::string_view line;
+    for (;;) {
+        files::skip_unwatched_lines(reader);
+        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
+        ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
+        if (++n == change) {
+            watched = then;
+            files::watch_first_bytes(reader, watched);
+        }
+    }
+    files::close_text(reader);
+    ASSERT_GE(n, change == ~std::size_t{0} ? 0 : change);
+    for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
+}
+
 // Skipping unwatched lines passes over lines, never into one: every line
 // that comes back is the model's next line or a later one, and no line that
 // begins with a watched byte is ever passed over.
@@ -123,21 +147,8 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     // Line ends in the set begin no line: they must not make the LF of a
     // CR LF look like a line start.
     for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82"),
-                                     std::string_view("\r\n#")}) {
-        static files::TextReader reader;
-        ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
-        files::watch_first_bytes(reader, watched);
-        std::size_t n = 0;
-        std::string_view line;
-        for (;;) {
-            files::skip_unwatched_lines(reader);
-            if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
-            ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
-            ++n;
-        }
-        files::close_text(reader);
-        for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
-    }
+                                     std::string_view("\r\n#")})
+        skip_through(f, dir.file("lines.txt"), watched);
 }
 
 // A watch set changed halfway through holds from there on, also in the
@@ -146,27 +157,7 @@ TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
     LineFile f = make_line_file();
     TempDir dir;
     dir.write("lines.txt", f.bytes);
-    static files::TextReader reader;
-    ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
-    std::string_view watched = "#";
-    files::watch_first_bytes(reader, watched);
-    const std::size_t change = f.lines.size() / 4;
-    bool changed = false;
-    std::size_t n = 0;
-    std::string_view line;
-    for (;;) {
-        files::skip_unwatched_lines(reader);
-        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
-        ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
-        if (++n >= change && !changed) {
-            changed = true;
-            watched = "a\x82";
-            files::watch_first_bytes(reader, watched);
-        }
-    }
-    files::close_text(reader);
-    ASSERT_TRUE(changed);
-    for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
+    skip_through(f, dir.file("lines.txt"), "#", f.lines.size() / 4, "a\x82");
 }
 
 }  // namespace
