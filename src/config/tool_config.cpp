@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "console/keys.h"
 #include "console/report.h"
+#include "files/line_reader.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -74,21 +75,21 @@ void apply_tool_config_line(std::string_view line) {
 }
 
 void read_tool_config(std::string_view path) {
-    static platform::TextReader reader;
-    if (!platform::open_text(reader, path)) fail_open(config_text::tool_open_failed);
+    static files::TextReader reader;
+    if (!files::open_text(reader, path)) fail_open(config_text::tool_open_failed);
     report_start(config_text::tool_reading, path);
     Line line;
     for (;;) {
-        platform::ReadResult r = platform::read_line(reader, line);
-        if (r == platform::ReadResult::End) break;
-        if (r == platform::ReadResult::Failed) {
-            platform::close_text(reader);
+        files::ReadResult r = files::read_line(reader, line);
+        if (r == files::ReadResult::End) break;
+        if (r == files::ReadResult::Failed) {
+            files::close_text(reader);
             report_error_mark();
             fail_with(config_text::tool_read_failed);
         }
         apply_tool_config_line(line);
     }
-    platform::close_text(reader);
+    files::close_text(reader);
     set_arrow_style_from_machine();
     report_completed();
 }
