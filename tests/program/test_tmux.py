@@ -1,6 +1,7 @@
 """The first page as a UTF-8 terminal shows it: readable Japanese labels in
 columns 1 to 40 and the values from column 41, checked on a tmux pane."""
 import os
+import re
 import shutil
 import subprocess
 import time
@@ -88,6 +89,42 @@ class TmuxPane(unittest.TestCase):
         styled = self.pane('-e')
         self.assertTrue(styled[0].startswith('\x1b[7m'), repr(styled[0][:20]))
         self.assertIn('\x1b[7m' + 'hst1', styled[2].replace('\x1b[37m', ''))
+
+    def session_saves(self, exe, folder):
+        """A move, setting 10 switched off, quit and save, typed on a pane;
+        the two files written."""
+        command = 'cd %s && exec env LC_ALL=C.UTF-8 %s host1' % (folder.path, exe)
+        self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25', command)
+        self.wait_for('[Q]: 終了')
+        for _ in range(9):
+            self.tmux('send-keys', '-t', 'editor', 'Down')
+            time.sleep(0.1)
+        self.tmux('send-keys', '-t', 'editor', 'Enter')
+        self.wait_for(' 10. [ ファイルボード新規検索       ] : しない')
+        for key, question in (('q', '設定を終了しますか？'), ('y', '設定結果を保存しますか？'), ('y', None)):
+            self.tmux('send-keys', '-t', 'editor', key)
+            if question:
+                self.wait_for(question)
+        deadline = time.monotonic() + 15
+        while self.tmux('list-sessions') and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return folder.get('mac/hst1.mac'), folder.get('mac/hst1.mbc')
+
+    def test_session_saves_what_the_reference_build_saves(self):
+        mac, mbc = self.session_saves(EXE, self.folder)
+        self.assertIsNotNone(mac, 'nothing was saved')
+        self.assertIn(b'$z = "YY ZY"', mac)
+        reference = os.environ.get('VELMIR_REFERENCE_EXE')
+        if not reference:
+            return
+        other = Folder()
+        self.addCleanup(other.remove)
+        other.put('mac/host1.mac', host1_source(codes='FN YY ZY'))
+        ref_mac, ref_mbc = self.session_saves(reference, other)
+        # Alike but for the time of making.
+        made = re.compile(rb'^; Made at .*$', re.M)
+        self.assertEqual(made.sub(b'', mac), made.sub(b'', ref_mac))
+        self.assertEqual(mbc, ref_mbc)
 
 
 if __name__ == '__main__':
