@@ -212,6 +212,12 @@ void apply_markers(std::string_view line, bool& in_listing) {
     }
 }
 
+bool any_board_seen() {
+    for (int i = 1; i <= work.count; ++i)
+        if (work.rows[i].seen) return true;
+    return false;
+}
+
 void rebuild_board_table() {
     int count = 0;
     int searched = 0;
@@ -266,6 +272,10 @@ void import_lines(std::string_view log_name, bool every_line) {
             platform::watch_first_bytes(reader, first_bytes_outside_listing());
         }
     }
+    // A log without a single board line (empty, a binary file, a capture
+    // of something else) says nothing about the boards: taken as the truth
+    // it would drop every one of them with its password.
+    if (!any_board_seen()) fail_reading(log_without_boards);
     rebuild_board_table();
     platform::close_text(reader);
     report_completed();
