@@ -7,6 +7,7 @@
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
 #include "platform/platform.h"
+#include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/settings.h"
 
@@ -70,7 +71,26 @@ void load_settings() {
     read_macro_source(name);
 }
 
+// Searched boards whose passwords fit in none of the three lists are not in
+// the launcher; the user is told how many.
+void warn_of_left_out_boards() {
+    int left_out = build_password_board_lists().left_out;
+    if (left_out == 0) return;
+    Line line(driver_text::left_out_before);
+    append_decimal(line, static_cast<unsigned long>(left_out));
+    line.append(driver_text::left_out_after);
+    console_line(line);
+}
+
 }  // namespace
+
+WriteReport save_launcher() {
+    WriteReport report = check_binary_macro_fits();
+    if (report.written()) report = write_macro_source();
+    if (report.written()) report = write_binary_macro();
+    if (report.written()) warn_of_left_out_boards();
+    return report;
+}
 
 bool parse_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
@@ -137,10 +157,14 @@ int run_program(int argc, const char* const* argv) {
     load_terminal_config();
     load_settings();
     if (!run_options.board_log_name.empty()) import_board_list(run_options.board_log_name);
-    bool save = run_options.command_line_mode || run_editor();
-    if (save) {
-        write_macro_source();
-        write_binary_macro();
+    if (!run_options.command_line_mode) {
+        run_editor(save_launcher);
+        return 0;
+    }
+    WriteReport report = save_launcher();
+    if (!report.written()) {
+        console_line(report.message);
+        fail_with(report.cause);
     }
     return 0;
 }

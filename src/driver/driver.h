@@ -3,6 +3,7 @@
 // optional board import, the editor and the two output files.
 #include <string_view>
 
+#include "settings/derived.h"
 #include "text/text.h"
 
 // Fills the run options from the arguments (argv[1] on). False when the
@@ -21,6 +22,10 @@ SplitName split_name(std::string_view path);
 // directory and the PATH entries; the found path comes back expanded and
 // lower-cased, or empty.
 Line search_config_file(std::string_view name);
+
+// Writes the launcher: the .MAC, then the .MBC, or neither when the compiled
+// form would not fit; the first failure ends it and comes back.
+WriteReport save_launcher();
 
 // The whole run; returns the exit code of a normal end.
 int run_program(int argc, const char* const* argv);
