@@ -268,11 +268,14 @@ void* read_ahead_main(void* arg) {
         }
         TextChunk& c = a.slots[slot];
         fill_chunk_at(a.handle, c, watch, generation, index);
+        // Once handed over the slot is the caller's, who may already be
+        // filling it with a later chunk: decide before.
+        bool last = is_last(c);
         pthread_mutex_lock(&a.lock);
         a.ready[slot] = index + 1;
         pthread_cond_signal(&a.filled);
         pthread_mutex_unlock(&a.lock);
-        if (is_last(c)) break;
+        if (last) break;
     }
     return nullptr;
 }
