@@ -96,6 +96,10 @@ def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn
     for t in threads:
         t.join()
     out, err = b''.join(chunks['out']), b''.join(chunks['err'])
+    try:
+        proc.stdin.close()  # still open when the program ended before taking every key
+    except BrokenPipeError:
+        pass
     proc.stdout.close()
     proc.stderr.close()
     return proc.returncode, out, err
