@@ -219,7 +219,14 @@ TEST_F(ImportTest, LogWithoutBoardLinesKeepsTheList) {
 // "#000 NAME     Board 0" and so on, up to "#999".
 std::string board(int n) {
     std::string number = std::to_string(n);
-    return "#" + std::string(3 - number.size(), '0') + number + " NAME     Board " + number;
+    // Appended piece by piece: g++ 12 at -O3 takes "#" + std::string(...)
+    // for an overlapping copy (-Wrestrict).
+    std::string line = "#";
+    line.append(3 - number.size(), '0');
+    line += number;
+    line += " NAME     Board ";
+    line += number;
+    return line;
 }
 
 TEST_F(ImportTest, AtMostOneHundredRows) {

@@ -256,7 +256,9 @@ TEST(WriteSource, LongPasswordListLineIsWrittenWhole) {
         b.title = std::to_string(1000 + n) + " B";
         b.password = "12345678";
         b.search = true;
-        u += (u.empty() ? "" : " ") + std::to_string(1000 + n) + ";12345678";
+        if (!u.empty()) u += ' ';
+        u += std::to_string(1000 + n);
+        u += ";12345678";
     }
     ASSERT_EQ(write_into(dir), -1) << script::output();
     std::vector<std::string> lines = split_lines(dir.read("long.MAC"));
