@@ -1,7 +1,7 @@
 // The capture-log import on any log: it completes or stops with exit code 1
-// (too many boards), and the list it leaves has at most 100 rows, no two
-// with the same board number, each a non-empty title, with counters that
-// agree with the rows; and it ends exactly as the same import ends when it
+// (too many boards, or not one board line), and the list it leaves has at
+// most 100 rows, no two with the same board number, each a non-empty title,
+// with counters that agree with the rows; and it ends exactly as the same import ends when it
 // examines every line of the log (the reference) instead of passing over the
 // lines that look as if they cannot matter. The first input byte gives the
 // number of boards already in the list (some searched, some with a
@@ -65,6 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::fail("a row not as when every line is examined", a.title);
     }
 
+    if (code == 1) {
+        // A refused log leaves the list as it was.
+        if (settings.board_count != before.board_count) fuzz::fail("a refused log changed the board list");
+        for (int i = 1; i <= settings.board_count; ++i)
+            if (settings.boards[i].title.view() != before.boards[i].title.view())
+                fuzz::fail("a refused log changed a row", settings.boards[i].title);
+    }
     if (settings.board_count < 0 || settings.board_count > kMaxBoards) fuzz::fail("board count out of range");
     int searched = 0, with_password = 0;
     for (int i = 1; i <= settings.board_count; ++i) {

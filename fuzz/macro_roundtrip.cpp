@@ -88,6 +88,15 @@ bool carried_by_the_format() {
     for (std::string_view t : {s.text_directory.view(), s.memo_running.view(), s.memo_done.view(),
                                s.reply_message.view()})
         if (lone_lead_before_quote(t)) return false;
+    // A lead byte cut off at the end of a text is dropped by the writers.
+    for (std::string_view t : texts)
+        if (whole_characters(t).size() != t.size()) return false;
+    for (int i = 1; i <= s.external_macro_count; ++i)
+        if (whole_characters(s.external_macros[i]).size() != s.external_macros[i].size()) return false;
+    for (int i = 1; i <= s.board_count; ++i)
+        if (whole_characters(s.boards[i].title).size() != s.boards[i].title.size() ||
+            whole_characters(s.boards[i].password).size() != s.boards[i].password.size())
+            return false;
     return true;
 }
 
@@ -105,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string folder = path.substr(0, path.rfind('/') + 1);
     settings.macro_directory = folder;
-    if (fuzz::call_catching_exit([] { write_macro_source(); }) != -1) fuzz::fail("the writer failed");
+    if (!write_macro_source().written()) fuzz::fail("the writer failed");
     std::string written = folder + str(settings.log_header) + ".MAC";
 
     init_settings();

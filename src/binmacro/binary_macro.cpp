@@ -19,10 +19,13 @@ constexpr std::uint8_t kMacroCall = 0x22;
 constexpr std::uint16_t kMagic = 0x1C1F;
 constexpr std::uint16_t kFormat = 0x0022;
 
-[[noreturn]] void fail_written(platform::OutputFile& file) {
-    platform::discard_output(file);
+WriteReport create_failure() { return {create_failed, check_cause}; }
+
+// A launcher with items left out would run wrongly on the terminal: the old
+// file, if any, is better kept.
+WriteReport too_large_failure() {
     report_error_mark();
-    report_create_failure();
+    return {too_large, check_cause};
 }
 
 }  // namespace
@@ -80,17 +83,22 @@ void build_macro_image(MacroImage& image) {
     append_byte(image, kEndOfMacro);
 }
 
-void write_image_byte(platform::OutputFile& file, std::uint8_t b) {
+bool write_image_byte(platform::OutputFile& file, std::uint8_t b) {
     char c = static_cast<char>(b);
-    if (!platform::write_output(file, std::string_view(&c, 1))) fail_written(file);
+    return platform::write_output(file, std::string_view(&c, 1));
 }
 
-void report_create_failure() {
-    console_line(create_failed);
-    fail_with(check_cause);
+WriteReport check_binary_macro_fits() {
+    static MacroImage image;
+    // A header that names no file is refused by the writers themselves.
+    if (!log_header_names_a_file()) return {};
+    build_macro_image(image);
+    if (!image.incomplete) return {};
+    report_start(creating, launcher_path(shown_extension));
+    return too_large_failure();
 }
 
-void write_binary_macro() {
+WriteReport write_binary_macro() {
     static MacroImage image;
     static platform::OutputFile file;
     Line path = launcher_path(file_extension);
@@ -98,19 +106,16 @@ void write_binary_macro() {
     Line shown = launcher_path(shown_extension);
     report_start(creating, shown);
     build_macro_image(image);
-    if (!log_header_names_a_file()) report_create_failure();
-    // A launcher with items left out would run wrongly on the terminal: the
-    // old file, if any, is better kept.
-    if (image.incomplete) {
+    if (!log_header_names_a_file()) return create_failure();
+    if (image.incomplete) return too_large_failure();
+    if (!platform::create_output(file, path)) return create_failure();
+    bool written = true;
+    for (std::uint16_t i = 0; written && i < image.used; ++i) written = write_image_byte(file, image.bytes[i]);
+    if (!written) platform::discard_output(file);
+    if (!written || !platform::commit_output(file)) {
         report_error_mark();
-        console_line(too_large);
-        fail_with(check_cause);
-    }
-    if (!platform::create_output(file, path)) report_create_failure();
-    for (std::uint16_t i = 0; i < image.used; ++i) write_image_byte(file, image.bytes[i]);
-    if (!platform::commit_output(file)) {
-        report_error_mark();
-        report_create_failure();
+        return create_failure();
     }
     report_completed();
+    return {};
 }

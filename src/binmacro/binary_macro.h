@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "settings/derived.h"
 
 inline constexpr std::uint16_t kMacroImageSize = 1024;
 
@@ -27,9 +28,14 @@ std::uint8_t variable_number(char name);
 // Assembles the launcher from the settings.
 void build_macro_image(MacroImage& image);
 
-void write_image_byte(platform::OutputFile& file, std::uint8_t b);
-[[noreturn]] void report_create_failure();
+// False when the byte could not be written.
+bool write_image_byte(platform::OutputFile& file, std::uint8_t b);
 
-// Writes <macro_directory><log_header>.MBC, or ends the program; an old file
-// is replaced only by a complete new one.
-void write_binary_macro();
+// Whether the launcher fits in its 1024 bytes. Asked before either file is
+// written, so that a .MAC never stands beside an .MBC of another launcher;
+// when it does not fit, the progress line of the .MBC ends in "Error" and
+// the report comes back.
+WriteReport check_binary_macro_fits();
+// Writes <macro_directory><log_header>.MBC; an old file is replaced only by
+// a complete new one.
+WriteReport write_binary_macro();

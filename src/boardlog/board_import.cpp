@@ -213,6 +213,12 @@ void apply_markers(std::string_view line) {
     }
 }
 
+bool any_board_seen() {
+    for (int i = 1; i <= work.count; ++i)
+        if (work.rows[i].seen) return true;
+    return false;
+}
+
 void rebuild_board_table() {
     int count = 0;
     int searched = 0;
@@ -258,6 +264,10 @@ void examine_log_line(std::string_view raw) {
 }
 
 void end_board_import() {
+    // A log without a single board line (empty, a binary file, a capture
+    // of something else) says nothing about the boards: taken as the truth
+    // it would drop every one of them with its password.
+    if (!any_board_seen()) fail_reading(boardlog_text::log_without_boards);
     rebuild_board_table();
     files::close_text(reader);
     report_completed();

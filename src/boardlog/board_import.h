@@ -2,6 +2,8 @@
 // The board list refreshed from a capture log of the host's listing.
 #include <string_view>
 
+// A log in which no board line is found leaves the list as it was and ends
+// the program with exit code 1, like the import's other failures.
 void import_board_list(std::string_view log_name);
 
 // The import in its steps. import_board_list passes over the lines that

@@ -66,6 +66,8 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
 
     Line typed = platform::read_console_line(!secret);
     typed.truncate(width);
+    // A double-byte character that straddles the width goes whole.
+    typed.truncate(whole_characters(typed).size());
 
     set_cursor_visible(false);
     clear_prompt_area();
@@ -74,12 +76,16 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
 }
 
 void show_prompt(int n) {
+    PromptEntry entry = prompt_entry(n);
+    show_message(entry.line1, entry.line2);
+}
+
+void show_message(std::string_view line1, std::string_view line2) {
     save_cursor();
     clear_prompt_area();
-    PromptEntry entry = prompt_entry(n);
-    if (!entry.line1.empty()) {
-        console_line(entry.line1);
-        console_line(entry.line2);
+    if (!line1.empty()) {
+        console_line(line1);
+        console_line(line2);
     }
     restore_cursor();
 }

@@ -7,6 +7,7 @@
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
 #include "platform/platform.h"
+#include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/settings.h"
 
@@ -24,8 +25,47 @@ bool is_separator_at(std::string_view s, std::size_t i) {
     return c == '\\' || c == ':' || c == '/';
 }
 
+// A host path the program holds as text, NUL-terminated for the host calls.
+struct HostPath {
+    char bytes[Line::capacity + 1];
+    explicit HostPath(std::string_view path) {
+        path.copy(bytes, Line::capacity);
+        bytes[path.size() < Line::capacity ? path.size() : Line::capacity] = '\0';
+    }
+};
+
+// Makes the folder and whatever of its parents is missing.
+bool make_folders(std::string_view folder) {
+    for (std::size_t i = 1; i <= folder.size(); ++i) {
+        if (i < folder.size() && is_pair_at(folder, i)) {
+            ++i;
+            continue;
+        }
+        if (i < folder.size() && folder[i] != '/' && folder[i] != '\\') continue;
+        HostPath part(folder.substr(0, i));
+        if (platform::file_kind(part.bytes) == platform::FileKind::Missing && !platform::make_directory(part.bytes))
+            return false;
+    }
+    return platform::file_kind(HostPath(folder).bytes) == platform::FileKind::Directory;
+}
+
+// Where a new VELMIR.CFG goes: the program's directory, or, when that may
+// not be written (an installed program), the user's own folder, made if
+// missing. Without either it stays the program's directory, whose failure
+// is then reported.
+Line new_tool_config_path() {
+    Text<67> directory = platform::program_directory();
+    Line path(directory);
+    path.append(driver_text::tool_config_name);
+    // An unknown program directory leaves the current one in its place.
+    if (platform::is_writable(directory.empty() ? "." : HostPath(directory).bytes)) return path;
+    Line folder = user_config_folder();
+    if (folder.empty() || !make_folders(folder)) return path;
+    return platform::join_path(folder, driver_text::tool_config_name);
+}
+
 void load_tool_config() {
-    Line found = search_config_file(driver_text::tool_config_name);
+    Line found = search_config_file(driver_text::tool_config_name, user_config_folder());
     if (!found.empty()) {
         read_tool_config(found);
         if (tool_config.version == driver_text::tool_version) return;
@@ -37,9 +77,7 @@ void load_tool_config() {
     }
     console_line(driver_text::tool_config_missing);
     ask_tool_config();
-    Line path(platform::program_directory());
-    path.append(driver_text::tool_config_name);
-    write_tool_config(path);
+    write_tool_config(new_tool_config_path());
 }
 
 void load_terminal_config() {
@@ -70,7 +108,26 @@ void load_settings() {
     read_macro_source(name);
 }
 
+// Searched boards whose passwords fit in none of the three lists are not in
+// the launcher; the user is told how many.
+void warn_of_left_out_boards() {
+    int left_out = build_password_board_lists().left_out;
+    if (left_out == 0) return;
+    Line line(driver_text::left_out_before);
+    append_decimal(line, static_cast<unsigned long>(left_out));
+    line.append(driver_text::left_out_after);
+    console_line(line);
+}
+
 }  // namespace
+
+WriteReport save_launcher() {
+    WriteReport report = check_binary_macro_fits();
+    if (report.written()) report = write_macro_source();
+    if (report.written()) report = write_binary_macro();
+    if (report.written()) warn_of_left_out_boards();
+    return report;
+}
 
 bool parse_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
@@ -104,8 +161,19 @@ SplitName split_name(std::string_view path) {
     return split;
 }
 
-Line search_config_file(std::string_view name) {
+Line user_config_folder() {
+    Line base;
+    if (!platform::user_config_directory(base)) return {};
+    Line folder = platform::join_path(base, driver_text::user_folder_name);
+    // A folder name that does not fit names no folder at all.
+    if (folder.full()) return {};
+    return folder;
+}
+
+Line search_config_file(std::string_view name, std::string_view user_folder) {
     Line found;
+    Line in_user_folder;
+    if (!user_folder.empty()) in_user_folder = platform::join_path(user_folder, name);
     if (platform::is_regular_file(name)) {
         found = name;
     } else {
@@ -113,6 +181,8 @@ Line search_config_file(std::string_view name) {
         candidate.append(name);
         if (!platform::program_directory().empty() && platform::is_regular_file(candidate)) {
             found = candidate;
+        } else if (!in_user_folder.empty() && !in_user_folder.full() && platform::is_regular_file(in_user_folder)) {
+            found = in_user_folder;
         } else {
             Line entry;
             for (int i = 0; found.empty() && platform::path_entry(i, entry); ++i) {
@@ -137,10 +207,14 @@ int run_program(int argc, const char* const* argv) {
     load_terminal_config();
     load_settings();
     if (!run_options.board_log_name.empty()) import_board_list(run_options.board_log_name);
-    bool save = run_options.command_line_mode || run_editor();
-    if (save) {
-        write_macro_source();
-        write_binary_macro();
+    if (!run_options.command_line_mode) {
+        run_editor(save_launcher);
+        return 0;
+    }
+    WriteReport report = save_launcher();
+    if (!report.written()) {
+        console_line(report.message);
+        fail_with(report.cause);
     }
     return 0;
 }

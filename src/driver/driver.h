@@ -3,6 +3,7 @@
 // optional board import, the editor and the two output files.
 #include <string_view>
 
+#include "settings/derived.h"
 #include "text/text.h"
 
 // Fills the run options from the arguments (argv[1] on). False when the
@@ -17,10 +18,18 @@ struct SplitName {
 };
 SplitName split_name(std::string_view path);
 
+// The user's own folder for VELMIR.CFG ("velmir" in the host's folder for
+// configuration files), without a final separator; empty when there is none.
+Line user_config_folder();
+
 // Looks for an existing file in the current directory, the program's
-// directory and the PATH entries; the found path comes back expanded and
-// lower-cased, or empty.
-Line search_config_file(std::string_view name);
+// directory, `user_folder` (when not empty) and the PATH entries; the found
+// path comes back expanded and lower-cased, or empty.
+Line search_config_file(std::string_view name, std::string_view user_folder = {});
+
+// Writes the launcher: the .MAC, then the .MBC, or neither when the compiled
+// form would not fit; the first failure ends it and comes back.
+WriteReport save_launcher();
 
 // The whole run; returns the exit code of a normal end.
 int run_program(int argc, const char* const* argv);

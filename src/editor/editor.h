@@ -2,11 +2,15 @@
 // The full-screen settings editor.
 #include <string_view>
 
+#include "settings/derived.h"
 #include "settings/settings.h"
 
+// Writes the launcher files; the editor calls it when the user chose to save.
+using SaveLauncher = WriteReport (*)();
+
 // Runs the editor on the settings in memory; true when the user chose to
-// save them.
-bool run_editor();
+// save them and `save` wrote them. A failed save brings the editor back.
+bool run_editor(SaveLauncher save);
 
 // Rows 3 to 20 of the first page (settings 1 to 18) and its key help.
 void draw_page1();

@@ -8,6 +8,7 @@
 #include "editor/pages.h"
 #include "editor/value_cell.h"
 #include "platform/platform.h"
+#include "settings/derived.h"
 #include "settings/settings.h"
 
 namespace {
@@ -65,6 +66,7 @@ bool ends_in_separator(std::string_view s) {
 struct Page1 {
     std::int16_t row = kFirstRow;
     CellText cell;
+    bool message_shown = false;  // a message stands where the key help goes
 
     void move(int delta) { move_cell_cursor(row, cell, delta, kFirstRow, kLastRow, row_value); }
 
@@ -74,23 +76,36 @@ struct Page1 {
         blank_value_cell(row, blanks);
         cell = row_value(row);
         draw_value_cell(row, true, cell);
-        show_prompt(1);
+        if (!message_shown) show_prompt(1);
     }
 
+    void edit_log_header();
     void edit_text_setting();
     void toggle_flag();
     void select();
+    void edit_until_done();
 };
+
+// A header that no DOS file can carry is refused where it is typed: the old
+// one stays, and the prompt area says why until the next key.
+void Page1::edit_log_header() {
+    Line entry = prompt_line(4, page1_text::input_log_header);
+    if (!entry.empty()) {
+        Line header = lower_sjis(strip_blanks(entry));
+        if (header.empty() || names_a_dos_file(header)) {
+            settings.log_header = header;
+        } else {
+            show_message(page1_text::header_refused_1, page1_text::header_refused_2);
+            message_shown = true;
+        }
+    }
+    redraw_text_cell(8);
+}
 
 void Page1::edit_text_setting() {
     using namespace page1_text;
     switch (row) {
-        case kLogHeaderRow: {
-            Line entry = prompt_line(4, input_log_header);
-            if (!entry.empty()) settings.log_header = lower_sjis(strip_blanks(entry));
-            redraw_text_cell(8);
-            return;
-        }
+        case kLogHeaderRow: edit_log_header(); return;
         case kTextDirectoryRow: {
             Line entry = prompt_line(67, input_text_directory);
             if (!entry.empty()) {
@@ -181,30 +196,13 @@ void draw_banner() {
     platform::console_write(page1_text::banner_off);
 }
 
-}  // namespace
-
-void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 1); }
-
-bool run_editor() {
-    if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
-        run_options.detect_xscript = detect_transcript();
-    bool transcript = run_options.detect_xscript;
-    if (transcript) platform::console_write(page1_text::transcript_enter);
-    set_cursor_visible(false);
-    clear_screen(2);
-    draw_banner();
-    draw_page1();
-
-    Page1 page;
-    page.cell = row_value(page.row);
-    draw_value_cell(page.row, true, page.cell);
-
+void Page1::edit_until_done() {
     for (bool done = false; !done;) {
-        KeyCommand command = key_command(read_key());
+        KeyCommand command = next_command(message_shown, 1);
         switch (command) {
-            case KeyCommand::Up: page.move(-1); break;
-            case KeyCommand::Down: page.move(+1); break;
-            case KeyCommand::Select: page.select(); break;
+            case KeyCommand::Up: move(-1); break;
+            case KeyCommand::Down: move(+1); break;
+            case KeyCommand::Select: select(); break;
             case KeyCommand::Left:
             case KeyCommand::Right:
                 if (command == KeyCommand::Left) {
@@ -214,7 +212,7 @@ bool run_editor() {
                 }
                 // The cursor row survives the other pages.
                 draw_page1();
-                draw_value_cell(page.row, true, page.cell);
+                draw_value_cell(row, true, cell);
                 break;
             case KeyCommand::Quit:
                 show_prompt(2);
@@ -224,14 +222,52 @@ bool run_editor() {
             default: break;
         }
     }
+}
 
-    bool save = false;
-    if (!settings.log_header.empty()) {
-        show_prompt(3);
-        save = read_yes_no();
-    }
+void enter_screen(bool transcript, const Page1& page) {
+    if (transcript) platform::console_write(page1_text::transcript_enter);
+    set_cursor_visible(false);
+    clear_screen(2);
+    draw_banner();
+    draw_page1();
+    draw_value_cell(page.row, true, page.cell);
+}
+
+void leave_screen(bool transcript) {
     clear_screen(2);
     set_cursor_visible(true);
     if (transcript) platform::console_write(page1_text::transcript_leave);
-    return save;
+}
+
+}  // namespace
+
+void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 1); }
+
+bool run_editor(SaveLauncher save) {
+    if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
+        run_options.detect_xscript = detect_transcript();
+    bool transcript = run_options.detect_xscript;
+    Page1 page;
+    page.cell = row_value(page.row);
+    enter_screen(transcript, page);
+
+    for (;;) {
+        page.edit_until_done();
+        bool wanted = false;
+        if (!settings.log_header.empty()) {
+            show_prompt(3);
+            wanted = read_yes_no();
+        }
+        leave_screen(transcript);
+        if (!wanted) return false;
+        WriteReport report = save();
+        if (report.written()) return true;
+        // A failed save loses no edit: the page comes back with the report
+        // in the prompt area, and after a key the user can mend the cause
+        // and save again.
+        enter_screen(transcript, page);
+        show_message(report.message, report.cause);
+        read_key();
+        show_prompt(1);
+    }
 }

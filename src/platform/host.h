@@ -38,6 +38,10 @@ bool environment(const char* name, Line& out);
 bool path_entry(int index, Line& out);
 // The current directory; false when the host cannot tell it.
 bool current_directory(Line& out);
+// The folder for the user's own configuration files, without a final
+// separator: $XDG_CONFIG_HOME or ~/.config on POSIX, %APPDATA% on Windows.
+// False when the host names none.
+bool user_config_directory(Line& out);
 
 // Restores the console (see console_set_restore) and ends the program.
 [[noreturn]] void exit_program(int code);

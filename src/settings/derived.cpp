@@ -21,6 +21,9 @@ const ProtocolCode kProtocolCodes[kProtocolCount] = {
 
 namespace {
 
+// Besides control bytes: what DOS refuses in a file name.
+constexpr std::string_view kForbiddenInNames = "\"*+,./:;<=>?[\\]|";
+
 // The board number: the first 4 bytes of the host's row.
 std::string_view board_number(const BoardEntry& board) { return board.title.view().substr(0, 4); }
 
@@ -55,14 +58,18 @@ BoardLists build_password_board_lists() {
         if (!board.search || board.password.empty()) continue;
         // Each entry goes into the first list it still fits in; a board that
         // fits in none is left out.
+        std::string_view password = whole_characters(board.password);
+        bool placed = false;
         for (Line* list : order) {
-            if (list->size() + board.password.size() + 6 > Line::capacity) continue;
+            if (list->size() + password.size() + 6 > Line::capacity) continue;
             list->append(board_number(board));
             list->push_back(';');
-            list->append(board.password);
+            list->append(password);
             list->push_back(' ');
+            placed = true;
             break;
         }
+        if (!placed) ++lists.left_out;
     }
     for (Line* list : order) list->pop_back();
     return lists;
@@ -85,23 +92,26 @@ Line build_macro_list() {
     Line list;
     for (int i = 1; i <= settings.external_macro_count; ++i) {
         if (i > 1) list.push_back(';');
-        list.append(settings.external_macros[i]);
+        list.append(whole_characters(settings.external_macros[i]));
     }
     return list;
 }
 
-bool log_header_names_a_file() {
-    std::string_view header = settings.log_header;
-    if (header.empty() || header == "." || header == "..") return false;
+bool names_a_dos_file(std::string_view header) {
+    if (header.empty()) return false;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (is_pair_at(header, i)) {
-            ++i;
+            ++i;  // a second byte may be 5Ch or 7Ch: part of its character
             continue;
         }
-        if (header[i] == '\\' || header[i] == '/' || header[i] == ':') return false;
+        unsigned char b = static_cast<unsigned char>(header[i]);
+        if (b < 0x20 || b == 0x7F || is_sjis_lead(b) || contains(kForbiddenInNames, header.substr(i, 1)))
+            return false;
     }
     return true;
 }
+
+bool log_header_names_a_file() { return names_a_dos_file(settings.log_header); }
 
 Line launcher_path(std::string_view extension) {
     Line path(settings.macro_directory);
@@ -136,5 +146,8 @@ void collect_launcher_values(LauncherValues& v) {
         {'M', s.chain_macro, false},
         {'J', s.options[kReverseConnection] ? connection_reverse : connection_telephone, false},
     };
-    for (int i = 0; i < kMacroVariableCount; ++i) v.variables[i] = all[i];
+    for (int i = 0; i < kMacroVariableCount; ++i) {
+        v.variables[i] = all[i];
+        v.variables[i].value = whole_characters(all[i].value);
+    }
 }

@@ -31,6 +31,7 @@ struct BoardLists {
     Line first;
     Line second;
     Line third;
+    int left_out = 0;  // boards that fitted in none of the three
 };
 
 void append_code(Line& list, std::string_view code);
@@ -60,10 +61,25 @@ struct LauncherValues {
 
 // <macro_directory><log_header><extension>: where both launcher files go.
 Line launcher_path(std::string_view extension);
-// The output files are named after the log header, in the macro directory.
-// A header read from a settings file that holds a directory separator or
-// drive (or is "." or "..") would put them elsewhere: it names no file.
+// The output files are named after the log header, in the macro directory,
+// and the terminal opens them under DOS: the header must be a name DOS can
+// carry. Control bytes, the characters DOS forbids in names (the wildcards
+// and separators among them) and a dot (the header is the name in front of
+// the extension) make it none, and so does a lead byte without its second
+// byte.
+bool names_a_dos_file(std::string_view header);
 bool log_header_names_a_file();
+
+// How writing one launcher file ended: empty when it was written, else the
+// two lines of its failure report, for the caller to show where it fits
+// (the console, or the editor's prompt area). The writer's own progress line
+// already stands on the console, with "Error" over "Wait" when it got that
+// far.
+struct WriteReport {
+    std::string_view message;
+    std::string_view cause;
+    bool written() const { return message.empty(); }
+};
 
 // Fills `values` from the settings; the variables point into `values` and
 // into the settings, so both must stay put while they are used.

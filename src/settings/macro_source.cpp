@@ -16,78 +16,64 @@ void append_two_digits(Text<32>& out, int value) {
     append_decimal(out, static_cast<unsigned long>(value));
 }
 
-// A write that did not go through: the temporary file goes, the old launcher
-// stays as it was.
-[[noreturn]] void fail_written(platform::OutputFile& file) {
-    platform::discard_output(file);
-    report_error_mark();
-    report_write_failure();
-}
-
-void write_piece(platform::OutputFile& file, std::string_view bytes) {
-    if (!platform::write_output(file, bytes)) fail_written(file);
-}
+bool write_piece(platform::OutputFile& file, std::string_view bytes) { return platform::write_output(file, bytes); }
 
 // A value line goes out in pieces: with a $U list it may be longer than a
 // Line can hold.
-void write_value_line(platform::OutputFile& file, const MacroVariable& variable) {
-    write_piece(file, indent);
-    write_piece(file, variable_key(variable.name));
-    write_piece(file, quote);
-    write_piece(file, variable.free_text ? escape_macro_text(variable.value).view() : variable.value);
-    write_source_line(file, quote);
+bool write_value_line(platform::OutputFile& file, const MacroVariable& variable) {
+    return write_piece(file, indent) && write_piece(file, variable_key(variable.name)) && write_piece(file, quote) &&
+           write_piece(file, variable.free_text ? escape_macro_text(variable.value).view() : variable.value) &&
+           write_source_line(file, quote);
 }
 
-void write_board_line(platform::OutputFile& file, const BoardEntry& board) {
+bool write_board_line(platform::OutputFile& file, const BoardEntry& board) {
     Line line(";");
     line.append(search_mark(board.search));
     line.append(variable_mark);
-    if (board.password.empty()) {
+    std::string_view password = whole_characters(board.password);
+    if (password.empty()) {
         line.append(no_password);
     } else {
-        line.append(board.password);
-        for (std::size_t i = board.password.size(); i < 8; ++i) line.push_back(' ');
+        line.append(password);
+        for (std::size_t i = password.size(); i < 8; ++i) line.push_back(' ');
     }
-    line.append(board.title);
-    write_source_line(file, line);
+    line.append(whole_characters(board.title));
+    return write_source_line(file, line);
 }
 
-void write_header(platform::OutputFile& file) {
+bool write_header(platform::OutputFile& file) {
     Text<32> stamp = format_timestamp();
-    write_source_line(file, rule);
-    write_source_line(file, version_line);
     Line title(title_open);
     title.append(settings.log_header);
     title.append(title_close);
-    write_source_line(file, title);
     Line made(made_at);
     made.append(stamp);
-    write_source_line(file, made);
-    write_source_line(file, rule);
-    write_source_line(file, macro_start);
-    write_source_line(file, main_label);
+    return write_source_line(file, rule) && write_source_line(file, version_line) &&
+           write_source_line(file, title) && write_source_line(file, made) && write_source_line(file, rule) &&
+           write_source_line(file, macro_start) && write_source_line(file, main_label);
 }
 
-void write_body(platform::OutputFile& file) {
+bool write_body(platform::OutputFile& file) {
     static LauncherValues values;
     collect_launcher_values(values);
     for (const MacroVariable& variable : values.variables) {
-        write_value_line(file, variable);
+        if (!write_value_line(file, variable)) return false;
         // An empty line sets off the board lists and the login pair.
-        if (variable.name == 'Z' || variable.name == 'P') write_source_line(file, {});
+        if ((variable.name == 'Z' || variable.name == 'P') && !write_source_line(file, {})) return false;
     }
-    if (settings.options[kReverseConnection]) write_source_line(file, send_escape);
-    write_source_line(file, call_main);
-    write_source_line(file, macro_end);
+    if (settings.options[kReverseConnection] && !write_source_line(file, send_escape)) return false;
+    return write_source_line(file, call_main) && write_source_line(file, macro_end);
 }
 
-void write_board_block(platform::OutputFile& file) {
-    if (settings.board_count <= 0) return;
-    write_source_line(file, board_start);
+bool write_board_block(platform::OutputFile& file) {
+    if (settings.board_count <= 0) return true;
+    if (!write_source_line(file, board_start)) return false;
     for (int i = 1; i <= settings.board_count; ++i)
-        if (!settings.boards[i].title.empty()) write_board_line(file, settings.boards[i]);
-    write_source_line(file, board_end);
+        if (!settings.boards[i].title.empty() && !write_board_line(file, settings.boards[i])) return false;
+    return write_source_line(file, board_end);
 }
+
+WriteReport write_failure() { return {write_failed, check_cause}; }
 
 }  // namespace
 
@@ -139,31 +125,25 @@ Text<8> variable_key(char name) {
     return key;
 }
 
-void write_source_line(platform::OutputFile& file, std::string_view line) {
-    write_piece(file, line);
-    write_piece(file, "\r\n");
+bool write_source_line(platform::OutputFile& file, std::string_view line) {
+    return write_piece(file, line) && write_piece(file, "\r\n");
 }
 
-void report_write_failure() {
-    console_line(write_failed);
-    fail_with(check_cause);
-}
-
-void write_macro_source() {
-    if (settings.log_header.empty()) return;
+WriteReport write_macro_source() {
+    if (settings.log_header.empty()) return {};
     static platform::OutputFile file;
     Line path = launcher_path(file_extension);
     // The console shows the extension in lower case.
     Line shown = launcher_path(shown_extension);
-    if (!log_header_names_a_file() || !platform::create_output(file, path)) report_write_failure();
+    if (!log_header_names_a_file() || !platform::create_output(file, path)) return write_failure();
     report_start(writing, shown);
-    write_header(file);
-    write_body(file);
-    write_board_block(file);
+    bool written = write_header(file) && write_body(file) && write_board_block(file);
     // Only a complete file replaces the old one.
-    if (!platform::commit_output(file)) {
+    if (!written) platform::discard_output(file);
+    if (!written || !platform::commit_output(file)) {
         report_error_mark();
-        report_write_failure();
+        return write_failure();
     }
     report_completed();
+    return {};
 }

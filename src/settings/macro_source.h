@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "settings/derived.h"
 #include "text/text.h"
 
 // Writes <macro_directory><log_header>.MAC; nothing at all when log_header
-// is empty. Ends the program on failure, leaving any old file as it was.
-void write_macro_source();
+// is empty. A failure leaves any old file as it was.
+WriteReport write_macro_source();
 // Fills the settings from a macro source, or ends the program.
 void read_macro_source(std::string_view path);
 
@@ -28,5 +29,5 @@ std::string_view quoted_value(std::string_view line);
 // "$x = " for the letter x: how a value line is recognised.
 Text<8> variable_key(char name);
 
-void write_source_line(platform::OutputFile& file, std::string_view line);
-[[noreturn]] void report_write_failure();
+// False when the line could not be written.
+bool write_source_line(platform::OutputFile& file, std::string_view line);

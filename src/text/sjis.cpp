@@ -15,6 +15,20 @@ Line strip_blanks(std::string_view s) {
     return out;
 }
 
+std::string_view whole_characters(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (is_pair_at(s, i)) {
+            i += 2;
+        } else if (i + 1 == s.size() && is_sjis_lead(static_cast<unsigned char>(s[i]))) {
+            return s.substr(0, i);
+        } else {
+            ++i;
+        }
+    }
+    return s;
+}
+
 namespace {
 
 template <unsigned char (*Map)(unsigned char)>

@@ -81,6 +81,11 @@ inline bool is_pair_at(std::string_view s, std::size_t i) {
            is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
 }
 
+// The text without a last byte that is the lead byte of a double-byte
+// character cut off from its second byte. Such a byte is no character: in the
+// terminal it would pair with whatever follows (a closing quote, a ";").
+std::string_view whole_characters(std::string_view s);
+
 // Removes blanks, tabs and full-width blanks (81h 40h) everywhere.
 Line strip_blanks(std::string_view s);
 // Single-byte letters only; double-byte characters stay as they are.

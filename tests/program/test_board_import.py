@@ -76,6 +76,19 @@ class BoardImportRun(unittest.TestCase):
                         out)
 
 
+    def test_log_without_a_board_line_keeps_the_list_and_writes_nothing(self):
+        # Taken as the truth, such a log would drop every board and password.
+        garbage = bytes((i * 167 + 13) % 256 for i in range(8192))
+        for what, data in (("empty", b""), ("binary", garbage), ("a chat", b"hello\r\nbye\r\n"),
+                           ("a listing without boards", NEWS + b"\r\nnothing new\r\n" + SEARCH_ENDED + b"\r\n")):
+            with self.subTest(what):
+                self.write("e.log", data)
+                code, out = self.run_velmir("-C", "-Le.log", "host1")
+                self.assertEqual(code, 1, out)
+                self.assertTrue(out.endswith(progress(b"e.log", b"Error") +
+                                             "\aログにボードリストがありません.".encode("cp932") + b"\n"), out)
+                self.assertEqual(os.listdir(os.path.join(self.dir, "mac")), ["host1.mac"])
+
     def test_example_refreshes_the_board_block(self):
         # The example launcher lists #001 #002 #003 #004 #005 #010; its
         # capture shows #001 #002 #004 #006 #003 #010.

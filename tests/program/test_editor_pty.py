@@ -157,18 +157,72 @@ class EditorSession(unittest.TestCase):
                 self.assertGreater(out.rfind(b'\x1b[?25h'), out.rfind(b'\x1b[?25l'))
                 self.assertEqual(self.folder.listing('mac'), ['host1.mac'])
 
-    def test_failed_save_exits_1_with_the_terminal_restored(self):
+    def test_failed_save_keeps_every_edit_and_saves_again(self):
+        # The macro folder that ZOR.CFG names is not there yet.
         self.folder.put('ZOR.CFG', b'senddirectory send\\\r\nmacrodirectory nodir\\\r\n')
         s = self.start('-X')
         s.type(' ')
         s.expect('ログファイル名ヘッダ')
-        s.type('abc\r', 'q', 'y', 'y')
-        s.wait()
-        if s.proc.returncode == 0 and sj('設定内容の書き込み') not in s.text():
-            self.skipTest('the macro source writer is not in this build: nothing was written')
-        self.finish(s, 1)
-        out = s.text()
-        self.assertGreater(out.rfind(b'\x1b[?25h'), out.rfind(b'\x1b[?25l'))
+        s.type('abc\r', *[DOWN] * 5, ' ')  # and setting 6 on
+        s.expect('する　')
+        s.type('q', 'y', 'y')
+        # The report stands in the prompt area of the page, which is back.
+        s.expect('設定結果を書き込めません.')
+        s.expect('原因がどこかにないか調べて下さい.')
+        self.assertIsNone(s.proc.poll())
+        mark = len(s.text())
+        s.type('x')
+        s.expect(PAGE1_HELP)
+        self.assertNotIn(b'abc', s.text()[mark:])  # a key brings back the key help, not a redrawn page
+        os.mkdir(os.path.join(self.folder.path, 'nodir'))
+        s.type('q', 'y', 'y')
+        self.finish(s)
+        self.assertEqual(self.folder.listing('nodir'), ['abc.MAC', 'abc.MBC'])
+        mac = self.folder.get('nodir/abc.mac')
+        self.assertEqual(variable(mac, 'x'), 'abc')
+        self.assertIn('RM', variable(mac, 'z').split())
+
+    def test_header_from_the_file_that_names_no_file_is_refused_until_mended(self):
+        self.folder.put('mac/host1.mac', host1_source().replace(b'$x = "hst1"', b'$x = "a*?"'))
+        s = self.start()
+        s.type('q', 'y', 'y')
+        s.expect('設定結果を書き込めません.')
+        s.type('\r')
+        s.expect(PAGE1_HELP)
+        s.type(' ')
+        s.expect('ログファイル名ヘッダ')
+        s.type('hst1\r', 'q', 'y', 'y')
+        self.finish(s)
+        self.assertEqual(self.folder.listing('mac'), ['host1.mac', 'hst1.MAC', 'hst1.MBC'])
+
+    def test_log_header_that_no_dos_file_can_carry_is_refused_at_the_prompt(self):
+        s = self.start()
+        s.type(' ')
+        s.expect('ログファイル名ヘッダ')
+        s.type('??ｱ*\r')
+        s.expect('ファイル名に使用出来ない文字があります.')
+        s.expect('ログファイル名ヘッダは変更しません.')
+        s.type('q')  # the next key gives way to the key help and does its work
+        s.expect('設定を終了しますか？')
+        s.type('y', 'y')
+        self.finish(s)
+        self.assertEqual(self.folder.listing('mac'), ['host1.mac', 'hst1.MAC', 'hst1.MBC'])
+        self.assertEqual(variable(self.folder.get('mac/hst1.mac'), 'x'), 'hst1')
+
+    def test_typed_text_is_cut_at_a_character_boundary(self):
+        # Setting 4 keeps 32 bytes: "a" and 15 kana; the 16th kana would
+        # leave its first byte before the closing quote.
+        kana = 'あいうえおかきくけこさしすせそたちつてと'
+        s = self.start()
+        s.type(*[DOWN] * 3, ' ')
+        s.expect('処理中のメモ')
+        s.type('a' + kana + '\r')
+        s.expect(PAGE1_HELP)
+        s.type('q', 'y', 'y')
+        self.finish(s)
+        mac = self.folder.get('mac/hst1.mac')
+        self.assertIn(b'    $A = "' + sj('a' + kana[:15]) + b'"\r\n', mac)
+        self.assertIn(b'\x0a\x00' + sj('a' + kana[:15]) + b'\x00', self.folder.get('mac/hst1.mbc'))
 
     def test_c_locale_gets_the_programs_own_bytes(self):
         s = self.start(locale='C')

@@ -165,8 +165,9 @@ class HostileSettings(ProgramTest):
 
 # Capture logs: (name, bytes, exit code, text the console ends with).
 TOO_MANY = sj('\b\b\b\bError\n\aボード数が多すぎます.\n')
+NO_BOARDS = sj('\b\b\b\bError\n\aログにボードリストがありません.\n')
 LOG_CASES = [
-    ('binary garbage', GARBAGE, 0, b'\b\b\b\bCompleted\n'),
+    ('binary garbage', GARBAGE, 1, NO_BOARDS),
     ('NUL bytes', capture_log(3).replace(b'board', b'bo\0rd'), 0, b'\b\b\b\bCompleted\n'),
     ('a 10 MB line', capture_log(3) + BIG_LINE, 0, b'\b\b\b\bCompleted\n'),
     ('a 10 MB board line', capture_log(3).replace(b'board 2', b'board 2' + BIG_LINE), 0, b'\b\b\b\bCompleted\n'),
@@ -174,8 +175,9 @@ LOG_CASES = [
     ('CR-only line ends', capture_log(3).replace(b'\r\n', b'\r'), 0, b'\b\b\b\bCompleted\n'),
     ('LF-only line ends', capture_log(3).replace(b'\r\n', b'\n'), 0, b'\b\b\b\bCompleted\n'),
     ('150 new boards', capture_log(150), 1, TOO_MANY),
+    # The sequences eat the board lines: a log without one is refused.
     ('escape sequences everywhere', capture_log(5).replace(b'#', b'\x1b[7m#\x1b[').replace(b'\r\n', b'\x1b[2J\r\n'),
-     0, b'\b\b\b\bCompleted\n'),
+     1, NO_BOARDS),
 ]
 
 

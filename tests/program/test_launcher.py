@@ -200,13 +200,68 @@ class LauncherRun(unittest.TestCase):
                     '    $L = "' + ';'.join(['MACRO%03d.MBC' % n for n in range(9)]) + '"',
                     '; // Start of brd //', *boards, '; // End of brd //')
         self.put('mac/many.mac', big)
+        self.put('mac/big.MAC', b'old source\r\n')
         self.put('mac/big.MBC', b'old binary')
         r = self.run_velmir('-C', 'many')
         self.assertEqual(r.returncode, 1, r.stdout)
-        self.assert_ends_with(r.stdout, sj('設定ファイルの作成 : "mac\\big.mbc" ... Wait\b\b\b\bError\n'
+        # Checked before either file is written: the pair stays in step.
+        self.assert_ends_with(r.stdout, sj('設定内容の読み込み : "mac\\many.mac" ... Wait\b\b\b\bCompleted\n'
+                                           '設定ファイルの作成 : "mac\\big.mbc" ... Wait\b\b\b\bError\n'
                                            '\aバイナリマクロが 1024 バイトを超えるため作成出来ません.\n') + CHECK)
+        self.assertNotIn(sj('設定内容の書き込み'), r.stdout)
+        self.assertEqual(self.get('mac/big.MAC'), b'old source\r\n')
         self.assertEqual(self.get('mac/big.MBC'), b'old binary')
         self.assertEqual(sorted(os.listdir(self.mac)), ['big.MAC', 'big.MBC', 'many.mac'])
+
+    def test_no_value_ends_in_half_a_character(self):
+        # Fields read from a file are cut by bytes; the writers drop a lead
+        # byte left at the end, so that it cannot pair with the quote or ";".
+        kana = sj('あいうえおかきくけこさしすせそたちつてと')
+        self.put('mac/cut.mac', lines('; Velmir.exe version 3.5', '    $x = "ct"',
+                                      b'    $A = "a' + kana + b'"',
+                                      b'    $L = "ABCDEFGHIJK' + sj('モ') + b';TWO.MBC;ABCDEFGHIJK' + sj('モ') + b'"',
+                                      '; // Start of brd //',
+                                      b';o$________#001 NAME     ' + b't' * 31 + sj('モ'),
+                                      '; // End of brd //'))
+        r = self.run_velmir('-C', 'cut')
+        self.assertEqual(r.returncode, 0, r.stdout)
+        mac = self.get('mac/ct.MAC')
+        self.assertIn(b'    $A = "a' + kana[:30] + b'"\r\n', mac)
+        self.assertIn(b'    $L = "TWO.MBC;ABCDEFGHIJK"\r\n', mac)
+        self.assertIn(b';o$________#001 NAME     ' + b't' * 31 + b'\r\n', mac)
+        mbc = self.get('mac/ct.MBC')
+        self.assertIn(assign(0, b'a' + kana[:30]), mbc)
+        self.assertIn(assign(11, b'TWO.MBC;ABCDEFGHIJK'), mbc)
+
+    def test_log_header_that_no_dos_file_can_carry(self):
+        for header in (b'a?', b'*', b'a.b', b'a\x01', b'<|>', b'ab\x82'):
+            with self.subTest(header=header):
+                self.put('mac/odd.mac', lines('; Velmir.exe version 3.5', b'    $x = "' + header + b'"'))
+                r = self.run_velmir('-C', 'odd')
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assert_ends_with(r.stdout, sj('設定内容の読み込み : "mac\\odd.mac" ... Wait\b\b\b\bCompleted\n'
+                                                   '\a設定結果を書き込めません.\n') + CHECK)
+                self.assertEqual(os.listdir(self.mac), ['odd.mac'])
+
+    def test_boards_left_out_of_the_password_lists_are_counted(self):
+        # 60 searched boards with 8-byte passwords: 18 fit in each list.
+        boards = [';o$pw%06d#%03d NAME     title' % (n, n) for n in range(1, 61)]
+        self.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
+                                       '; // Start of brd //', *boards, '; // End of brd //'))
+        r = self.run_velmir('-C', 'many')
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assert_ends_with(r.stdout, sj('設定ファイルの作成 : "mac\\lot.mbc" ... Wait\b\b\b\bCompleted\n'
+                                           'パスワード設定ボードのうち 6 件はリストに入りきらないため省きました.\n'))
+        mac = self.get('mac/lot.MAC')
+        self.assertNotIn(b'#055;', mac)
+        self.assertEqual(mac.count(b';o$pw'), 60)  # the board block keeps them all
+        # Without such boards, no such line.
+        self.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
+                                       '; // Start of brd //', *boards[:54], '; // End of brd //'))
+        r = self.run_velmir('-C', 'many')
+        self.assertEqual(r.returncode, 0, r.stdout)
+        self.assertNotIn(sj('パスワード設定ボード'), r.stdout)
+
 
 if __name__ == '__main__':
     unittest.main()

@@ -1,5 +1,6 @@
 """Start-up: usage, the first-run questionnaire, VELMIR.CFG and ZOR.CFG."""
 import os
+import pwd
 import shutil
 import unittest
 
@@ -64,6 +65,92 @@ class FirstRun(ProgramTest):
         self.assertEqual(code, 1)
         self.assertIn(b'end of input', err)
         self.assertFalse(os.path.exists(self.dir.p('bin', 'VELMIR.CFG')))
+
+
+class UnwritableProgramDirectory(ProgramTest):
+    """An installed program: its directory is not the user's to write, so
+    VELMIR.CFG goes to the user's own configuration folder."""
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() == 0:
+            # Root may write anywhere: run as a user who may not.
+            try:
+                user = pwd.getpwnam('nobody')
+            except KeyError:
+                self.skipTest('running as root and there is no user "nobody" to run the program as')
+            self.uid, self.gid = user.pw_uid, user.pw_gid
+        else:
+            self.uid, self.gid = os.geteuid(), os.getegid()
+        folder = os.path.realpath(self.dir.path)
+        parent = os.path.dirname(folder)
+        while self.uid != os.geteuid() and parent != '/':
+            if os.stat(parent).st_mode & 0o001 == 0:
+                self.skipTest(f'{parent} cannot be entered by the user the program runs as')
+            parent = os.path.dirname(parent)
+        os.chmod(self.dir.path, 0o755)
+        for name in ('bin', 'home', 'work'):
+            os.makedirs(self.dir.p(name))
+        self.exe = self.dir.p('bin', 'velmir')
+        shutil.copy(EXE, self.exe)
+        for name in ('home', 'work'):
+            os.chown(self.dir.p(name), self.uid, self.gid)
+        if self.uid == os.geteuid():
+            os.chmod(self.dir.p('bin'), 0o555)
+
+    def run_as_user(self, keys, env):
+        def become_user():
+            if os.geteuid() != self.uid:
+                os.setgroups([])
+                os.setgid(self.gid)
+                os.setuid(self.uid)
+        full_env = {'PATH': self.dir.p('nowhere'), 'HOME': self.dir.p('home'), 'XDG_CONFIG_HOME': None}
+        full_env.update(env)
+        return run([], self.dir.p('work'), keys=list(keys) + QUIT, exe=self.exe, env=full_env, preexec_fn=become_user)
+
+    def test_created_in_user_folder_and_found_there(self):
+        home = self.dir.p('home')
+        cases = [({}, 'home/.config/velmir'),
+                 ({'XDG_CONFIG_HOME': os.path.join(home, 'xdg', 'conf')}, 'home/xdg/conf/velmir'),
+                 ({'XDG_CONFIG_HOME': os.path.join(home, 'xdg', 'trail') + '/'}, 'home/xdg/trail/velmir'),
+                 # A relative value does not count: the default stands.
+                 ({'XDG_CONFIG_HOME': 'xdg'}, 'home/.config/velmir')]
+        for env, folder in cases:
+            with self.subTest(env=env):
+                shutil.rmtree(self.dir.p('home', '.config'), ignore_errors=True)
+                code, out, err = self.run_as_user(DOSV_ANSWERS, env)
+                self.assertNoSanitizerReport(err)
+                self.assertEqual(code, 0, out + err)
+                cfg = self.dir.p(folder, 'VELMIR.CFG')
+                self.assertIn(sj('VELMIR.CFG の書き込み : "') + cfg.encode() + b'" ... Wait\b\b\b\bCompleted\n', out)
+                self.assertEqual(self.dir.get(os.path.join(folder, 'VELMIR.CFG')), DOSV_CFG)
+                self.assertEqual(os.stat(cfg).st_uid, self.uid)
+                self.assertEqual(os.stat(cfg).st_mode & 0o777, 0o600)
+                self.assertEqual(os.stat(self.dir.p(folder)).st_mode & 0o777, 0o700)
+                self.assertEqual(os.listdir(self.dir.p('bin')), ['velmir'])
+                self.assertEqual(os.listdir(self.dir.p('work')), [])
+
+                # The next run finds it there and asks nothing.
+                code, out, err = self.run_as_user([], env)
+                self.assertEqual(code, 0, out + err)
+                self.assertIn(sj('VELMIR.CFG の読み込み : "') + cfg.lower().encode() + b'" ... Wait', out)
+                self.assertNotIn(sj('VELMIR.CFG が見つかりませんでした.'), out)
+
+    def test_program_directory_is_searched_first(self):
+        self.dir.put('home/.config/velmir/VELMIR.CFG', DOSV_CFG)
+        os.chmod(self.dir.p('bin'), 0o755)
+        self.dir.put('bin/VELMIR.CFG', CFG_35)
+        if self.uid == os.geteuid():
+            os.chmod(self.dir.p('bin'), 0o555)
+        code, out, _ = self.run_as_user([], {})
+        self.assertEqual(code, 0, out)
+        self.assertIn(sj('VELMIR.CFG の読み込み : "') + self.dir.p('bin', 'velmir.cfg').lower().encode() + b'"', out)
+
+    def test_without_a_user_folder_the_failure_is_reported(self):
+        code, out, _ = self.run_as_user(DOSV_ANSWERS, {'HOME': None})
+        self.assertEqual(code, 1)
+        self.assertIn(sj('Error: VELMIR.CFG をオープン出来ません.'), out)
+        self.assertEqual(os.listdir(self.dir.p('bin')), ['velmir'])
 
 
 class ExistingConfig(ProgramTest):

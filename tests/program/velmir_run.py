@@ -48,12 +48,17 @@ class Folder:
 
 def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn=None):
     """Runs velmir with standard input from a pipe. `keys` is a list of byte
-    strings, each written after a pause, so that each arrives on its own.
+    strings, each written after a pause, so that each arrives on its own;
+    `env` adds variables to the environment (None removes one).
     Returns (exit code, stdout bytes, stderr bytes)."""
     full_env = dict(os.environ)
     full_env.setdefault('PATH', '/usr/bin:/bin')
-    if env:
-        full_env.update(env)
+    # A value of None takes the variable out of the program's environment.
+    for name, value in (env or {}).items():
+        if value is None:
+            full_env.pop(name, None)
+        else:
+            full_env[name] = value
     proc = subprocess.Popen([exe] + list(args), cwd=cwd, env=full_env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
 
@@ -91,6 +96,10 @@ def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn
     for t in threads:
         t.join()
     out, err = b''.join(chunks['out']), b''.join(chunks['err'])
+    try:
+        proc.stdin.close()  # still open when the program ended before taking every key
+    except BrokenPipeError:
+        pass
     proc.stdout.close()
     proc.stderr.close()
     return proc.returncode, out, err

@@ -10,6 +10,7 @@
 #include "support/console_script.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
+#include "support/write_report.h"
 
 namespace {
 
@@ -26,10 +27,15 @@ std::string progress(const TempDir& dir, const std::string& name) {
 
 const std::string kCheckCause = sjis("原因がどこかにないか調べて下さい.\n");
 
+// Runs the writer into the folder: -1 when it wrote the file, 1 when it
+// failed; `shown` holds the console as the command line leaves it.
+std::string shown;
 int write_into(const TempDir& dir) {
     settings.macro_directory = folder(dir);
     script::reset();
-    return script::call_catching_exit([] { write_binary_macro(); });
+    WriteReport report = write_binary_macro();
+    shown = console_with_report(report);
+    return report.written() ? -1 : 1;
 }
 
 const std::string kHeader = std::string("\x1f\x1c\x22\x00", 4) + "Zorvanta Macro Binary Code" + std::string(1, '\0');
@@ -160,7 +166,7 @@ TEST(BinaryMacro, TooLargeIsReportedAndTheOldFileStays) {
     dir.write("big.MBC", "old contents");
     fill_too_large();
     EXPECT_EQ(write_into(dir), 1);
-    EXPECT_EQ(script::output(), progress(dir, "big.mbc") + "\b\b\b\bError\n" +
+    EXPECT_EQ(shown, progress(dir, "big.mbc") + "\b\b\b\bError\n" +
                                     sjis("\aバイナリマクロが 1024 バイトを超えるため作成出来ません.\n") + kCheckCause);
     EXPECT_EQ(dir.read("big.MBC"), "old contents");
     EXPECT_EQ(dir.listing(), "big.MBC");
@@ -171,14 +177,14 @@ TEST(BinaryMacro, NoNameOrNoFolder) {
     init_settings();
     new_macro_defaults();
     EXPECT_EQ(write_into(dir), 1);
-    EXPECT_EQ(script::output(), progress(dir, ".mbc") + sjis("\a設定ファイルを作成出来ません.\n") + kCheckCause);
+    EXPECT_EQ(shown, progress(dir, ".mbc") + sjis("\a設定ファイルを作成出来ません.\n") + kCheckCause);
     EXPECT_EQ(dir.listing(), "");
 
     settings.log_header = "abcd";
     settings.macro_directory = folder(dir) + "missing/";
     script::reset();
-    EXPECT_EQ(script::call_catching_exit([] { write_binary_macro(); }), 1);
-    EXPECT_NE(script::output().find(sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n")), std::string::npos);
+    EXPECT_NE(console_with_report(write_binary_macro()).find(sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n")),
+              std::string::npos);
 }
 
 TEST(BinaryMacro, FailedWriteKeepsTheOldFile) {
@@ -196,7 +202,7 @@ TEST(BinaryMacro, FailedWriteKeepsTheOldFile) {
     int code = write_into(dir);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(script::output(), progress(dir, "abcd.mbc") + "\b\b\b\bError\n" +
+    EXPECT_EQ(shown, progress(dir, "abcd.mbc") + "\b\b\b\bError\n" +
                                     sjis("\a設定ファイルを作成出来ません.\n") + kCheckCause);
     EXPECT_EQ(dir.read("abcd.MBC"), "old contents");
     EXPECT_EQ(dir.listing(), "abcd.MBC");

@@ -118,7 +118,8 @@ TEST_F(ImportTest, MarkersOpenAndCloseTheListing) {
     };
     for (const Case& c : cases) {
         SetUp();
-        ASSERT_EQ(import(log_of(c.lines)), -1) << c.what;
+        // Without a single board line the log is refused (and the list kept).
+        ASSERT_EQ(import(log_of(c.lines)), c.expected.empty() ? 1 : -1) << c.what;
         EXPECT_EQ(titles(), c.expected) << c.what;
     }
 }
@@ -152,7 +153,7 @@ TEST_F(ImportTest, BoardLineIsCutToItsTitle) {
     };
     for (const Case& c : cases) {
         SetUp();
-        ASSERT_EQ(import(listing_of({c.line})), -1) << c.what;
+        ASSERT_EQ(import(listing_of({c.line})), c.title.empty() ? 1 : -1) << c.what;
         std::vector<std::string> expected;
         if (!c.title.empty()) expected.push_back(c.title);
         EXPECT_EQ(titles(), expected) << c.what;
@@ -180,18 +181,52 @@ TEST_F(ImportTest, KeepsKnownBoardsAndAppendsNewOnes) {
     EXPECT_EQ(script::output(), sjis("ログ内容の読み込み : \"cap.log\" ... Wait\b\b\b\bCompleted\n"));
 }
 
-TEST_F(ImportTest, EmptyListingEmptiesTheList) {
-    set_boards({{"#001 OLD1     text", "pw1", true}});
-    ASSERT_EQ(import(log_of({"no listing here"})), -1);
-    EXPECT_EQ(settings.board_count, 0);
-    EXPECT_EQ(settings.search_count, 0);
-    EXPECT_EQ(settings.search_password_count, 0);
+// Taken as the truth, a log that shows no board would drop every board and
+// its password: it is refused, and the list stays as it was.
+TEST_F(ImportTest, LogWithoutBoardLinesKeepsTheList) {
+    const std::vector<Board> before = {{"#001 OLD1     text", "pw1", true}, {"#002 OLD2     text", "", false}};
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 167 + 13) % 256));
+    struct Case {
+        const char* what;
+        std::string log;
+    } cases[] = {
+        {"an empty file", ""},
+        {"no listing", log_of({"welcome", "#003 NAME     outside a listing"})},
+        {"a listing without board lines", log_of({kNews, "nothing new", kSearchEnded})},
+        {"binary bytes", binary},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_boards(before);
+        settings.search_count = 1;
+        settings.search_password_count = 1;
+        EXPECT_EQ(import(c.log), 1) << c.what;
+        EXPECT_EQ(boards(), before) << c.what;
+        EXPECT_EQ(settings.search_count, 1) << c.what;
+        EXPECT_EQ(settings.search_password_count, 1) << c.what;
+        EXPECT_EQ(script::output(), sjis("ログ内容の読み込み : \"cap.log\" ... Wait\b\b\b\bError\n"
+                                         "\aログにボードリストがありません.\n"))
+            << c.what;
+    }
+    // One board is enough: the log is the truth, and the others go.
+    SetUp();
+    set_boards(before);
+    EXPECT_EQ(import(listing_of({"#002 NEW2     text"})), -1);
+    EXPECT_EQ(titles(), std::vector<std::string>{"#002 NEW2     text"});
 }
 
 // "#000 NAME     Board 0" and so on, up to "#999".
 std::string board(int n) {
     std::string number = std::to_string(n);
-    return "#" + std::string(3 - number.size(), '0') + number + " NAME     Board " + number;
+    // Appended piece by piece: g++ 12 at -O3 takes "#" + std::string(...)
+    // for an overlapping copy (-Wrestrict).
+    std::string line = "#";
+    line.append(3 - number.size(), '0');
+    line += number;
+    line += " NAME     Board ";
+    line += number;
+    return line;
 }
 
 TEST_F(ImportTest, AtMostOneHundredRows) {
@@ -254,7 +289,7 @@ TEST_F(ImportTest, NavoForm) {
     for (const Case& c : cases) {
         SetUp();
         run_options.navo_mode = c.dash_k;
-        ASSERT_EQ(import(log_of(c.lines)), -1) << c.what;
+        ASSERT_EQ(import(log_of(c.lines)), c.expected.empty() ? 1 : -1) << c.what;
         EXPECT_EQ(titles(), c.expected) << c.what;
         EXPECT_EQ(run_options.navo_mode, c.navo_after) << c.what;
     }

@@ -96,6 +96,8 @@ TEST(PasswordLists, FullListsDropTheRestAndShortTitles) {
     // before an entry); the boards beyond 54 are left out.
     for (const Line* l : {&lists.first, &lists.second, &lists.third}) EXPECT_EQ(l->size(), 18u * 14 - 1);
     EXPECT_EQ(lists.third.view().substr(lists.third.size() - 13), number(54) + ";PASSWORD");
+    EXPECT_EQ(lists.left_out, 6);
+    EXPECT_EQ(build_board_number_lists().left_out, 0);
 
     init_settings();
     settings.board_count = 1;

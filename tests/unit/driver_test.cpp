@@ -59,7 +59,7 @@ TEST(SplitName, DirectoryUpToLastSingleByteSeparator) {
     }
 }
 
-TEST(ConfigSearch, CurrentDirectoryThenPathEntries) {
+TEST(ConfigSearch, CurrentDirectoryThenUserFolderThenPathEntries) {
     TempDir dir;
     std::filesystem::create_directories(dir.path / "cwd");
     std::filesystem::create_directories(dir.path / "p1");
@@ -79,11 +79,22 @@ TEST(ConfigSearch, CurrentDirectoryThenPathEntries) {
     EXPECT_EQ(found.view(), expected);
     EXPECT_TRUE(platform::is_regular_file(found));
 
+    // A user folder comes before PATH, and is passed over when it lacks the file.
+    std::filesystem::create_directories(dir.path / "user");
+    std::string user = (dir.path / "user").string();
+    EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), expected);
+    dir.write("user/ZOR.CFG", "u");
+    std::string in_user = user + "/zor.cfg";
+    for (char& c : in_user) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), in_user);
+    EXPECT_EQ(search_config_file("ZOR.CFG").view(), expected);
+
     // The current directory comes first.
     dir.write("cwd/zor.cfg", "y");
     expected = (dir.path / "cwd" / "zor.cfg").string();
     for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(search_config_file("ZOR.CFG").view(), expected);
+    EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), expected);
 
     EXPECT_TRUE(search_config_file("NONE.CFG").empty());
     setenv("PATH", saved.c_str(), 1);

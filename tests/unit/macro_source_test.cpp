@@ -11,6 +11,7 @@
 #include "support/console_script.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
+#include "support/write_report.h"
 
 namespace {
 
@@ -37,11 +38,12 @@ std::vector<std::string> split_lines(const std::string& file) {
 
 std::string folder(const TempDir& dir) { return dir.path.string() + "/"; }
 
-// Runs the writer into the folder; gives the exit code (-1: returned).
+// Runs the writer into the folder: -1 when it wrote the file (or had
+// nothing to write), 1 when it failed.
 int write_into(const TempDir& dir) {
     settings.macro_directory = folder(dir);
     script::reset();
-    return script::call_catching_exit([] { write_macro_source(); });
+    return write_macro_source().written() ? -1 : 1;
 }
 
 // Reads `content` as a macro source, after fresh start values.
@@ -205,6 +207,44 @@ TEST(WriteSource, BoardBlock) {
     EXPECT_EQ(tail, expected);
 }
 
+// Fields keep their limits byte by byte, so a double-byte character can be
+// cut in half; the lone lead byte would pair with the closing quote or the
+// ";" in the terminal. Both files leave it out.
+TEST(WriteSource, NoValueEndsInALoneLeadByte) {
+    TempDir dir;
+    init_settings();
+    settings.log_header = "cut";
+    const std::string kana20 = sjis("あいうえおかきくけこさしすせそたちつてと");
+    settings.memo_running = "a" + kana20;  // 41 bytes, cut to 32: "a", 15 kana and a lead byte
+    settings.memo_done = sjis("aモ");       // 83h 82h: a second byte in the lead byte range stays
+    settings.login_id = "abcdefg" + sjis("モ");
+    settings.external_macro_count = 2;
+    settings.external_macros[1] = "ABCDEFGHIJK" + sjis("モ");
+    settings.external_macros[2] = "TWO.MBC";
+    BoardEntry& b = settings.boards[++settings.board_count];
+    b.title = "#001 NAME     " + std::string(31, 't') + sjis("モ");
+    b.password = "pw" + sjis("モ").substr(0, 1);
+    b.search = true;
+    ASSERT_EQ(settings.memo_running.back(), 0x82);
+
+    ASSERT_EQ(write_into(dir), -1) << script::output();
+    std::vector<std::string> lines = split_lines(dir.read("cut.MAC"));
+    const std::string memo = "a" + kana20.substr(0, 30);
+    EXPECT_EQ(lines[10], "    $A = \"" + memo + "\"");
+    EXPECT_EQ(lines[11], "    $B = \"" + sjis("aモ") + "\"");
+    EXPECT_EQ(lines[13], "    $U = \"#001;pw\"");
+    EXPECT_EQ(lines[20], "    $I = \"abcdefg\"");
+    EXPECT_EQ(lines[24], "    $L = \"ABCDEFGHIJK;TWO.MBC\"");
+    EXPECT_EQ(lines[lines.size() - 2], ";o$pw      #001 NAME     " + std::string(31, 't'));
+
+    script::reset();
+    ASSERT_TRUE(write_binary_macro().written());
+    std::string binary = dir.read("cut.MBC");
+    for (const std::string& record : {std::string("\x0a\x00", 2) + memo + '\0', "\x0a\x08" + std::string("abcdefg") + '\0',
+                                      "\x0a\x0b" + std::string("ABCDEFGHIJK;TWO.MBC") + '\0'})
+        EXPECT_NE(binary.find(record), std::string::npos) << utf8(record);
+}
+
 TEST(WriteSource, LongPasswordListLineIsWrittenWhole) {
     // 18 entries of 14 bytes: a line of 262 bytes, longer than any Line.
     TempDir dir;
@@ -216,7 +256,9 @@ TEST(WriteSource, LongPasswordListLineIsWrittenWhole) {
         b.title = std::to_string(1000 + n) + " B";
         b.password = "12345678";
         b.search = true;
-        u += (u.empty() ? "" : " ") + std::to_string(1000 + n) + ";12345678";
+        if (!u.empty()) u += ' ';
+        u += std::to_string(1000 + n);
+        u += ";12345678";
     }
     ASSERT_EQ(write_into(dir), -1) << script::output();
     std::vector<std::string> lines = split_lines(dir.read("long.MAC"));
@@ -240,19 +282,25 @@ TEST(WriteSource, FolderThatCannotHoldTheFile) {
     settings.log_header = "abcd";
     settings.macro_directory = folder(dir) + "missing/";
     script::reset();
-    EXPECT_EQ(script::call_catching_exit([] { write_macro_source(); }), 1);
-    EXPECT_EQ(script::output(), sjis("\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n"));
+    WriteReport report = write_macro_source();
+    EXPECT_FALSE(report.written());
+    EXPECT_EQ(console_with_report(report), sjis("\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n"));
     EXPECT_EQ(dir.listing(), "");
 }
 
 // A log header read from a settings file names the output files; one that
-// would lead out of the macro folder is refused by both writers.
+// would lead out of the macro folder, or that DOS could not carry as a name,
+// is refused by both writers.
 TEST(WriteSource, LogHeaderThatIsNoFileName) {
     struct Case {
         std::string header;
         bool written;
     } cases[] = {{"../a", false}, {"/etc", false}, {"a\\b", false}, {"c:x", false}, {"..", false},
-                 {".", false},    {"a.b", true},   {"ab", true},      {sjis("ソ"), true}};
+                 {".", false},    {"a.b", false},  {"??\xB1*", false}, {"a\"b", false}, {"<|>", false},
+                 {"a+b", false},  {"a,b", false},  {";=[]", false},  {"a\tb", false}, {"a\x7f", false},
+                 {std::string("a\0b", 3), false}, {"ab\x82", false}, {"\x82" "a", true},
+                 {"\x82\x20", false}, {"ab", true}, {sjis("ソ"), true}, {sjis("ポ"), true},
+                 {"\xB1\xB2", true}, {"a-b!", true}};
     for (const Case& c : cases) {
         TempDir dir;
         std::filesystem::create_directories(dir.path / "mac");
@@ -260,13 +308,13 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
         settings.log_header = c.header;
         settings.macro_directory = folder(dir) + "mac/";
         script::reset();
-        EXPECT_EQ(script::call_catching_exit([] { write_macro_source(); }), c.written ? -1 : 1) << c.header;
-        EXPECT_EQ(script::call_catching_exit([] { write_binary_macro(); }), c.written ? -1 : 1) << c.header;
+        EXPECT_EQ(write_macro_source().written(), c.written) << c.header;
+        WriteReport binary = write_binary_macro();
+        EXPECT_EQ(binary.written(), c.written) << c.header;
         EXPECT_EQ(dir.listing(), "mac") << c.header;
         if (!c.written) {
-            EXPECT_EQ(script::output(), sjis("\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n") +
-                                            sjis("設定ファイルの作成 : \"") + folder(dir) + "mac/" + c.header +
-                                            sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n原因がどこかにないか調べて下さい.\n"))
+            EXPECT_EQ(console_with_report(binary), sjis("設定ファイルの作成 : \"") + folder(dir) + "mac/" + c.header +
+                                                       sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n原因がどこかにないか調べて下さい.\n"))
                 << c.header;
         }
     }

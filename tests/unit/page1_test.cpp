@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/prompt.h"
 #include "editor/editor.h"
@@ -16,6 +17,19 @@ namespace {
 const std::string kOn = sjis("する　");
 const std::string kOff = sjis("しない");
 
+// The save the editor calls: counted, and answered with the scripted
+// failures first, then with success.
+int saves = 0;
+std::vector<WriteReport> failed_saves;
+
+WriteReport scripted_save() {
+    ++saves;
+    if (failed_saves.empty()) return {};
+    WriteReport report = failed_saves.front();
+    failed_saves.erase(failed_saves.begin());
+    return report;
+}
+
 struct EditorRun {
     int code = 0;  // -1: run_editor returned
     bool save = false;
@@ -28,6 +42,8 @@ protected:
         script::reset();
         init_settings();
         new_macro_defaults();
+        saves = 0;
+        failed_saves.clear();
         settings.log_header = "host";
         settings.text_directory = "c:\\zor\\";
     }
@@ -36,7 +52,7 @@ protected:
     // code 1, which leaves the screen as the user would see it.
     static EditorRun run() {
         EditorRun r;
-        r.code = script::call_catching_exit([&] { r.save = run_editor(); });
+        r.code = script::call_catching_exit([&] { r.save = run_editor(scripted_save); });
         r.screen.feed(script::output());
         return r;
     }
@@ -266,6 +282,75 @@ TEST_F(Page1Test, QuitAndSaveQuestions) {
     }
 }
 
+// A header that DOS could not carry as a file name is refused where it is
+// typed; the reason stands in the prompt area until the next key.
+TEST_F(Page1Test, LogHeaderThatNamesNoFileIsRefused) {
+    const std::string refused1 = sjis("              ファイル名に使用出来ない文字があります.");
+    const std::string refused2 = sjis("              ログファイル名ヘッダは変更しません.");
+    for (const char* typed : {"??\xB1*", "a.b", "a:b", "a\x01", "<|>"}) {
+        SetUp();
+        script::key(' ');
+        script::line(typed);
+        EditorRun r = run();
+        EXPECT_EQ(settings.log_header, "host") << typed;
+        EXPECT_EQ(r.screen.text(3, 41, 8), "host    ") << typed;
+        EXPECT_EQ(r.screen.row(22), refused1) << typed;
+        EXPECT_EQ(r.screen.row(23), refused2) << typed;
+    }
+    // The next key brings the key help back and does its work.
+    SetUp();
+    script::key(' ');
+    script::line("a*");
+    keys("2");
+    EditorRun r = run();
+    EXPECT_EQ(r.screen.row(23), sjis("        [RET][SPACE]: 変更  [Q]: 終了"));
+    EXPECT_TRUE(highlighted(r.screen, 4));
+}
+
+// A failed save loses nothing: the report stands in the prompt area, a key
+// brings the page back as it was, and the user can save again.
+TEST_F(Page1Test, FailedSaveReturnsToThePageWithTheEdits) {
+    const std::string message = sjis("\a設定結果を書き込めません.");
+    const std::string cause = sjis("原因がどこかにないか調べて下さい.");
+    failed_saves.push_back({message, cause});
+    keys("22222 ");  // setting 6 on: an edit that must survive
+    keys("qyy");
+    EditorRun waiting = run();
+    EXPECT_EQ(waiting.code, 1);  // waits for the key after the report
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(waiting.screen.row(22), message.substr(1));
+    EXPECT_EQ(waiting.screen.row(23), cause);
+    EXPECT_EQ(waiting.screen.text(1, 15, 27), "Velmir utility  version 3.5");
+    EXPECT_EQ(waiting.screen.text(8, 41, 6), kOn);
+    EXPECT_TRUE(highlighted(waiting.screen, 8));
+    EXPECT_FALSE(waiting.screen.cursor_visible());
+
+    SetUp();
+    failed_saves.push_back({message, cause});
+    keys("22222 qyy");
+    keys("x");  // any key: back to the page
+    keys("2qyy");
+    EditorRun r = run();
+    EXPECT_EQ(r.code, -1);
+    EXPECT_TRUE(r.save);
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(settings.options[kReceiveMail]);
+    EXPECT_FALSE(script::input_left());
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(r.screen.row(row), "") << row;
+
+    // The report's key does not count as a command, and a refused save can
+    // be left without saving.
+    SetUp();
+    failed_saves.push_back({message, cause});
+    keys("qyy");
+    keys("q");
+    keys("qyn");
+    r = run();
+    EXPECT_EQ(r.code, -1);
+    EXPECT_FALSE(r.save);
+    EXPECT_EQ(saves, 1);
+}
+
 TEST_F(Page1Test, EmptyLogHeaderWarnsAndAsksNoSaveQuestion) {
     keys(" ");
     script::line("   ");
@@ -345,7 +430,10 @@ TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
         std::string typed, result;
     } cases[] = {
         {8, sjis("漢字漢字") + "a", sjis("漢字漢字")},
-        {4, "abc" + sjis("漢"), "abc" + sjis("漢").substr(0, 1)},
+        // A character that straddles the width goes whole, never half.
+        {4, "abc" + sjis("漢"), "abc"},
+        {40, "a" + sjis("あいうえおかきくけこさしすせそたちつてと"), "a" + sjis("あいうえおかきくけこさしすせそたちつて")},
+        {3, "a" + sjis("モ"), "a" + sjis("モ")},  // 83h 82h: whole, though 82h could lead
         {12, "", ""},
     };
     for (const Case& c : cases) {

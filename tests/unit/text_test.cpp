@@ -29,6 +29,22 @@ TEST(TextType, CutsToCapacityByteByByte) {
     EXPECT_EQ(d.view(), "65535");
 }
 
+TEST(WholeCharacters, DropsOnlyALastLeadByteWithoutItsPair) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"ab\x82", "ab"},
+        {"\x82", ""},
+        {sjis("aモ"), sjis("aモ")},            // 83h 82h: the 82h is a second byte
+        {sjis("モ") + "\x82", sjis("モ")},     // ... and a lead byte after it stands alone
+        {"\x82\x22x", "\x82\x22x"},          // inside the text: not this function's business
+        {"a\xB1", "a\xB1"},                   // a half-width kana is a character of its own
+    };
+    for (const Case& c : cases) EXPECT_EQ(std::string(whole_characters(c.in)), c.out) << utf8(c.in);
+}
+
 TEST(StripBlanks, RemovesEveryKindOfBlank) {
     struct Case {
         std::string in, out;
