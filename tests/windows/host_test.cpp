@@ -194,6 +194,31 @@ TEST(WindowsProcess, EnvironmentAndPathInCp932) {
     _wputenv((L"PATH=" + old).c_str());
 }
 
+TEST(WindowsProcess, UserConfigurationFolderIsTheRoamingApplicationData) {
+    const wchar_t* saved = _wgetenv(L"APPDATA");
+    std::wstring old = saved ? saved : L"";
+    struct Case {
+        const wchar_t* appdata;
+        const char* folder;  // nullptr: none
+    } cases[] = {
+        {L"C:\\Users\\\u8868\\AppData\\Roaming", "C:\\Users\\\x95\x5c\\AppData\\Roaming"},
+        {L"C:\\Users\\u\\AppData\\Roaming\\", "C:\\Users\\u\\AppData\\Roaming"},
+        {L"\\\\server\\home", "\\\\server\\home"},
+        {L"AppData", nullptr},
+        {L"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SetVariable appdata(L"APPDATA", c.appdata);
+        Line folder;
+        bool named = platform::user_config_directory(folder);
+        EXPECT_EQ(named, c.folder != nullptr);
+        if (named && c.folder) {
+            EXPECT_EQ(folder.view(), c.folder);
+        }
+    }
+    _wputenv((L"APPDATA=" + old).c_str());
+}
+
 TEST(WindowsProcess, ProgramFileAndCurrentDirectory) {
     Line file;
     ASSERT_TRUE(platform::program_file(file));

@@ -1,0 +1,18 @@
+// The user's own folders: the roaming application data, where Windows
+// programs keep their settings.
+#include "platform/host.h"
+
+namespace platform {
+
+bool user_config_directory(Line& out) {
+    // Only an absolute value (a drive and "\", or a network share) names a
+    // folder; a value that fills the whole line may have been cut.
+    if (!environment("APPDATA", out) || out.full() || out.size() < 3) return false;
+    bool drive = out.at(1) == ':' && (out.at(2) == '\\' || out.at(2) == '/');
+    bool share = out.at(0) == '\\' && out.at(1) == '\\';
+    if (!drive && !share) return false;
+    while (out.size() > 3 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
+    return true;
+}
+
+}  // namespace platform
