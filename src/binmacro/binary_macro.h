@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/output_file.h"
 
 inline constexpr std::uint16_t kMacroImageSize = 1024;
 
@@ -27,7 +27,7 @@ std::uint8_t variable_number(char name);
 // Assembles the launcher from the settings.
 void build_macro_image(MacroImage& image);
 
-void write_image_byte(platform::OutputFile& file, std::uint8_t b);
+void write_image_byte(OutputFile& file, std::uint8_t b);
 [[noreturn]] void report_create_failure();
 
 // Writes <macro_directory><log_header>.MBC, or ends the program; an old file

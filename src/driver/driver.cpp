@@ -6,7 +6,8 @@
 #include "console/report.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
-#include "platform/platform.h"
+#include "files/paths.h"
+#include "platform/host.h"
 #include "settings/macro_source.h"
 #include "settings/settings.h"
 
@@ -17,11 +18,6 @@ void show_usage() {
     for (std::string_view line : {usage_1, usage_2, std::string_view{}, usage_4, usage_5, usage_6, usage_7,
                                   usage_8, usage_9})
         console_line(line);
-}
-
-bool is_separator_at(std::string_view s, std::size_t i) {
-    char c = s[i];
-    return c == '\\' || c == ':' || c == '/';
 }
 
 void load_tool_config() {
@@ -37,7 +33,7 @@ void load_tool_config() {
     }
     console_line(driver_text::tool_config_missing);
     ask_tool_config();
-    Line path(platform::program_directory());
+    Line path(program_directory());
     path.append(driver_text::tool_config_name);
     write_tool_config(path);
 }
@@ -91,13 +87,8 @@ bool parse_command_line(int argc, const char* const* argv) {
 
 SplitName split_name(std::string_view path) {
     std::size_t cut = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (is_pair_at(path, i)) {
-            ++i;
-            continue;
-        }
-        if (is_separator_at(path, i)) cut = i + 1;
-    }
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (is_separator_at(path, i) || path[i] == ':') cut = i + 1;
     SplitName split;
     split.directory = path.substr(0, cut);
     split.name = path.substr(cut);
@@ -106,23 +97,23 @@ SplitName split_name(std::string_view path) {
 
 Line search_config_file(std::string_view name) {
     Line found;
-    if (platform::is_regular_file(name)) {
+    if (is_regular_file(name)) {
         found = name;
     } else {
-        Line candidate(platform::program_directory());
+        Line candidate(program_directory());
         candidate.append(name);
-        if (!platform::program_directory().empty() && platform::is_regular_file(candidate)) {
+        if (!program_directory().empty() && is_regular_file(candidate)) {
             found = candidate;
         } else {
             Line entry;
             for (int i = 0; found.empty() && platform::path_entry(i, entry); ++i) {
-                candidate = platform::join_path(entry, name);
-                if (platform::is_regular_file(candidate)) found = candidate;
+                candidate = join_path(entry, name);
+                if (is_regular_file(candidate)) found = candidate;
             }
         }
     }
     if (found.empty()) return found;
-    return lower_sjis(platform::full_path(found));
+    return lower_sjis(full_path(found));
 }
 
 int run_program(int argc, const char* const* argv) {

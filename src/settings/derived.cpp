@@ -1,5 +1,6 @@
 #include "settings/derived.h"
 
+#include "files/paths.h"
 #include "settings/derived_texts.h"
 
 using namespace derived_text;
@@ -93,13 +94,8 @@ Line build_macro_list() {
 bool log_header_names_a_file() {
     std::string_view header = settings.log_header;
     if (header.empty() || header == "." || header == "..") return false;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (is_pair_at(header, i)) {
-            ++i;
-            continue;
-        }
-        if (header[i] == '\\' || header[i] == '/' || header[i] == ':') return false;
-    }
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (is_separator_at(header, i) || header[i] == ':') return false;
     return true;
 }
 

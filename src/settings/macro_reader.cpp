@@ -2,6 +2,7 @@
 // the keys they contain, so hand-edited files (other indentation, extra
 // lines) still read; the board block keeps what the variables do not.
 #include "console/report.h"
+#include "platform/platform.h"
 #include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/macro_source_texts.h"

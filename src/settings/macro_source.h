@@ -4,7 +4,7 @@
 // in a comment block, so that nothing is lost between runs.
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/output_file.h"
 #include "text/text.h"
 
 // Writes <macro_directory><log_header>.MAC; nothing at all when log_header
@@ -28,5 +28,5 @@ std::string_view quoted_value(std::string_view line);
 // "$x = " for the letter x: how a value line is recognised.
 Text<8> variable_key(char name);
 
-void write_source_line(platform::OutputFile& file, std::string_view line);
+void write_source_line(OutputFile& file, std::string_view line);
 [[noreturn]] void report_write_failure();

@@ -26,7 +26,7 @@
 #endif
 
 #include "platform/platform.h"
-#include "platform/posix/host_paths.h"
+#include "files/paths.h"
 
 namespace platform {
 
@@ -445,7 +445,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.watch.count = 0;
     for (bool& w : reader.watch.is_watched) w = false;
     reader.own.marked_for = reader.watch_generation;
-    if (!posix_host::resolve(path, host, sizeof host)) return false;
+    if (!resolve_path(path, host, sizeof host)) return false;
     struct stat st;
     if (stat(host, &st) != 0 || S_ISDIR(st.st_mode)) return false;
     reader.handle = open(host, O_RDONLY | O_CLOEXEC);
