@@ -269,18 +269,20 @@ TEST_F(Files, WritersReportAFailedSave) {
     const std::string binary_failed = sjis("\a設定ファイルを作成出来ません.\n") + check;
     struct Writer {
         const char* file;
-        std::function<void(const TempDir&)> write;
+        // Given the folder (with its separator) and the file's path, made
+        // beforehand: the exit jumps over the writer's frame.
+        std::function<void(const std::string&, const std::string&)> write;
         std::string open_failed, write_failed;
     } writers[] = {
-        {"abcd.MAC", [](const TempDir& dir) {
-             settings.macro_directory = dir.path.string() + "/";
+        {"abcd.MAC", [](const std::string& folder, const std::string&) {
+             settings.macro_directory = folder;
              write_macro_source();
          }, source_failed, "Error\n" + source_failed},
-        {"abcd.MBC", [](const TempDir& dir) {
-             settings.macro_directory = dir.path.string() + "/";
+        {"abcd.MBC", [](const std::string& folder, const std::string&) {
+             settings.macro_directory = folder;
              write_binary_macro();
          }, binary_failed, "Error\n" + binary_failed},
-        {"VELMIR.CFG", [](const TempDir& dir) { write_tool_config(dir.file("VELMIR.CFG")); },
+        {"VELMIR.CFG", [](const std::string&, const std::string& path) { write_tool_config(path); },
          sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"),
          sjis("Error\n\aError: VELMIR.CFG を書き込めません.\n")},
     };
@@ -292,7 +294,8 @@ TEST_F(Files, WritersReportAFailedSave) {
             settings.log_header = "abcd";
             script::reset();
             host_faults::fail_nth(call, 1);
-            int code = script::call_catching_exit([&] { w.write(dir); });
+            const std::string folder = dir.path.string() + "/", path = folder + w.file;
+            int code = script::call_catching_exit([&] { w.write(folder, path); });
             host_faults::reset();
             const std::string& tail = call == Call::Create ? w.open_failed : w.write_failed;
             const std::string& out = script::output();
