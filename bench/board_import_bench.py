@@ -5,20 +5,33 @@ Run from the repository after a build, for example:
 
     python3 bench/board_import_bench.py --exe build/velmir
     python3 bench/board_import_bench.py --exe build/velmir --size-mb 100 --runs 9 --line-loop --heap
+    python3 bench/board_import_bench.py --exe build/velmir --compare other/velmir --runs 15
 
-It generates a capture log (mostly chat and menu lines, board listings with
-colour sequences every few thousand lines, some lines far over 255 bytes) in
-a temporary folder that also holds the files of examples/ (VELMIR.CFG,
-ZOR.CFG, mac/host1.mac), so that `velmir -C -Lcap.log host1` reads the
-launcher, imports the log and writes the launcher's two files. Both commands are run
-once to warm the page cache, then `runs` times each, alternating, and the
-script prints the median wall times, their ratio and the peak resident
-memory of a velmir run and of `velmir -?` (GNU time). With --line-loop it
-also times a minimal memchr line loop built with cc, the floor of any
-line-by-line reader. With --heap it also runs velmir under
-valgrind on a 1 MB and on the full-size log and prints both heap summaries
-(the allocation counts should be equal). Without --exe the executable comes
-from VELMIR_EXE.
+It generates capture logs in two shapes and times each in turn:
+
+- plain: mostly chat and menu lines, a tenth of them with colour sequences,
+  some lines far over 255 bytes, and every few thousand lines a board listing;
+- coloured: the same listings and the same size, but every line outside them
+  starts with a colour sequence ("\e[1;3Nm"), as much host output does; every
+  40th line starts with a screen erase and every 20th ends with an
+  erase-to-end-of-line.
+
+Each log lies in a temporary folder that also holds the files of examples/
+(VELMIR.CFG, ZOR.CFG, mac/host1.mac), so that `velmir -C -Lcap.log host1`
+reads the launcher, imports the log and writes the launcher's two files. The
+commands are run once to warm the page cache, then `runs` times each,
+alternating, and the script prints the median wall times, the median of the
+pairwise ratios velmir / wc -l (run i of one against run i of the other, so
+that a slow moment of a shared machine weighs on both), and the peak
+resident memory of a velmir run and of `velmir -?` (GNU time).
+
+With --compare it also times a second executable in the same rounds and
+prints the median of the pairwise ratios compare / exe: an A/B of two builds
+under the same conditions. With --line-loop it also times a minimal memchr
+line loop built with cc, the floor of any line-by-line reader. With --heap
+it also runs velmir under valgrind on a 1 MB and on the full-size log and
+prints both heap summaries (the allocation counts should be equal). Without
+--exe the executable comes from VELMIR_EXE.
 """
 import argparse
 import os
@@ -72,15 +85,32 @@ def listing(boards):
     return b"".join(out)
 
 
-def generate(path, size, escape_share=0.1, long_share=0.01, seed=1):
+def coloured(lines, rng, count):
+    """Session lines as a host that colours all of its output sends them.
+    `count` numbers the lines across blocks, so that the erases keep their
+    rhythm."""
+    out = []
+    for line in lines:
+        count += 1
+        head = b"\x1b[2J" if count % 40 == 0 else b""
+        tail = b"\x1b[K" if count % 20 == 0 else b""
+        out.append(head + b"\x1b[1;3%dm" % rng.randint(0, 7) + line[:-2] + b"\x1b[m" + tail + b"\r\n")
+    return out, count
+
+
+def generate(path, size, escape_share=0.1, long_share=0.01, seed=1, shape="plain"):
     """About 3000 session lines, then a listing of 90 boards, over and over."""
     rng = random.Random(seed)
-    pool = chat_pool(rng, escape_share, long_share)
+    pool = chat_pool(rng, 0 if shape == "coloured" else escape_share, long_share)
     block = listing(90)
     written = 0
+    count = 0
     with open(path, "wb") as f:
         while written < size:
-            chunk = b"".join(rng.choices(pool, k=3000)) + block
+            lines = rng.choices(pool, k=3000)
+            if shape == "coloured":
+                lines, count = coloured(lines, rng, count)
+            chunk = b"".join(lines) + block
             f.write(chunk)
             written += len(chunk)
 
@@ -88,12 +118,12 @@ def generate(path, size, escape_share=0.1, long_share=0.01, seed=1):
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
 
-def prepare(folder, size, escape_share, long_share):
+def prepare(folder, size, escape_share, long_share, shape):
     # VELMIR.CFG, ZOR.CFG (macro folder mac\) and the launcher mac\host1.mac,
     # so that the run reads the launcher, imports and writes both files.
     shutil.copytree(EXAMPLES, folder, dirs_exist_ok=True)
     log = os.path.join(folder, "cap.log")
-    generate(log, size, escape_share, long_share)
+    generate(log, size, escape_share, long_share, shape=shape)
     # A log written just now is still being written back to disk; the
     # program's own fsync of its two small files would wait for that too.
     # A capture log is written long before it is imported.
@@ -156,13 +186,61 @@ def heap_summary(exe, folder):
     return m.group(0) if m else done.stderr[-400:]
 
 
+def median_ratio(numerators, denominators):
+    return statistics.median(a / b for a, b in zip(numerators, denominators))
+
+
+def run_shape(args, exe, shape):
+    with tempfile.TemporaryDirectory() as folder:
+        log = prepare(folder, int(args.size_mb * 1024 * 1024), args.escape_share, args.long_share, shape)
+        size = os.path.getsize(log)
+        wc = ["wc", "-l", "cap.log"]
+        commands = {"velmir": [exe, "-C", "-Lcap.log", "host1"]}
+        if args.compare:
+            commands["compare"] = [os.path.abspath(args.compare), "-C", "-Lcap.log", "host1"]
+        lines = subprocess.run(wc, cwd=folder, capture_output=True, text=True).stdout.split()[0]
+        print(f"== {shape} log: {size / 1e6:.1f} MB, {lines} lines")
+        timed(wc, folder)
+        for name, argv in commands.items():
+            _, code = timed(argv, folder)
+            print(f"{name} exit code: {code}")
+        line_loop = build_line_loop(folder) if args.line_loop else None
+        if line_loop:
+            commands["loop"] = [line_loop, "cap.log"]
+
+        times = {"wc": [], **{name: [] for name in commands}}
+        for _ in range(args.runs):
+            times["wc"].append(timed(wc, folder)[0])
+            for name, argv in commands.items():
+                times[name].append(timed(argv, folder)[0])
+        labels = {"velmir": "velmir -C -L", "compare": "compare -C -L", "loop": "memchr loop"}
+        print(f"wc -l          median {statistics.median(times['wc']) * 1000:8.1f} ms   ({args.runs} runs)")
+        for name in commands:
+            print(f"{labels[name]:<14} median {statistics.median(times[name]) * 1000:8.1f} ms   "
+                  f"(ratio to wc {median_ratio(times[name], times['wc']):.2f})")
+        print(f"ratio velmir / wc: {median_ratio(times['velmir'], times['wc']):.2f} (median of pairwise ratios)")
+        if args.compare:
+            print(f"ratio compare / velmir: {median_ratio(times['compare'], times['velmir']):.3f} "
+                  f"(median of pairwise ratios)")
+        rss = peak_rss_kib(commands["velmir"], folder)
+        print(f"velmir peak RSS: {rss} KiB (/usr/bin/time)")
+        print(f"velmir -? peak RSS: {peak_rss_kib([exe, '-?'], folder)} KiB (baseline)")
+
+        if args.heap:
+            print(f"heap, {args.size_mb:g} MB log: {heap_summary(exe, folder)}")
+            generate(log, 1024 * 1024, args.escape_share, args.long_share, shape=shape)
+            print(f"heap, 1 MB log:  {heap_summary(exe, folder)}")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--exe", default=os.environ.get("VELMIR_EXE"))
+    ap.add_argument("--compare", help="a second velmir executable, timed in the same rounds (A/B)")
+    ap.add_argument("--shapes", default="plain,coloured", help="comma-separated: plain, coloured")
     ap.add_argument("--size-mb", type=float, default=100)
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--escape-share", type=float, default=0.1,
-                    help="share of session lines with colour sequences (half of them at the line start)")
+                    help="plain log: share of session lines with colour sequences (half of them at the line start)")
     ap.add_argument("--long-share", type=float, default=0.01, help="share of session lines over 255 bytes")
     ap.add_argument("--line-loop", action="store_true",
                     help="also time a minimal memchr line loop (built with cc) as the floor of line-by-line reading")
@@ -171,41 +249,10 @@ def main():
     if not args.exe:
         ap.error("give --exe or set VELMIR_EXE")
     exe = os.path.abspath(args.exe)
-
-    with tempfile.TemporaryDirectory() as folder:
-        log = prepare(folder, int(args.size_mb * 1024 * 1024), args.escape_share, args.long_share)
-        size = os.path.getsize(log)
-        wc = ["wc", "-l", "cap.log"]
-        velmir = [exe, "-C", "-Lcap.log", "host1"]
-        lines = subprocess.run(wc, cwd=folder, capture_output=True, text=True).stdout.split()[0]
-        print(f"log: {size / 1e6:.1f} MB, {lines} lines")
-        timed(wc, folder)
-        _, code = timed(velmir, folder)
-        print(f"velmir exit code: {code}")
-        line_loop = build_line_loop(folder) if args.line_loop else None
-
-        times = {"wc": [], "velmir": [], "loop": []}
-        for _ in range(args.runs):
-            times["wc"].append(timed(wc, folder)[0])
-            times["velmir"].append(timed(velmir, folder)[0])
-            if line_loop:
-                times["loop"].append(timed([line_loop, "cap.log"], folder)[0])
-        wc_median = statistics.median(times["wc"])
-        velmir_median = statistics.median(times["velmir"])
-        print(f"wc -l          median {wc_median * 1000:8.1f} ms   ({args.runs} runs)")
-        print(f"velmir -C -L   median {velmir_median * 1000:8.1f} ms   ({args.runs} runs)")
-        if line_loop:
-            loop_median = statistics.median(times["loop"])
-            print(f"memchr loop    median {loop_median * 1000:8.1f} ms   (ratio to wc {loop_median / wc_median:.2f})")
-        print(f"ratio velmir / wc: {velmir_median / wc_median:.2f}")
-        rss = peak_rss_kib(velmir, folder)
-        print(f"velmir peak RSS: {rss} KiB (/usr/bin/time)")
-        print(f"velmir -? peak RSS: {peak_rss_kib([exe, '-?'], folder)} KiB (baseline)")
-
-        if args.heap:
-            print(f"heap, {args.size_mb:g} MB log: {heap_summary(exe, folder)}")
-            generate(log, 1024 * 1024, args.escape_share, args.long_share)
-            print(f"heap, 1 MB log:  {heap_summary(exe, folder)}")
+    for shape in args.shapes.split(","):
+        if shape not in ("plain", "coloured"):
+            ap.error(f"unknown shape {shape}")
+        run_shape(args, exe, shape)
 
 
 if __name__ == "__main__":

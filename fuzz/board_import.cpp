@@ -1,10 +1,11 @@
 // The capture-log import on any log: it completes or stops with exit code 1
 // (too many boards), and the list it leaves has at most 100 rows, no two
 // with the same board number, each a non-empty title, with counters that
-// agree with the rows; and it ends exactly as the import that examines every
-// line of the log ends. The first input byte gives the number of boards
-// already in the list (some searched, some with a password) and the NAVO
-// mode; the rest is the log.
+// agree with the rows; and it ends exactly as the same import ends when it
+// examines every line of the log (the reference) instead of passing over the
+// lines that look as if they cannot matter. The first input byte gives the
+// number of boards already in the list (some searched, some with a
+// password) and the NAVO mode; the rest is the log.
 #include <cstdio>
 
 #include "boardlog/board_import.h"
@@ -12,6 +13,14 @@
 #include "settings/settings.h"
 
 namespace {
+
+// The reference: the import's own steps, every line examined.
+void import_every_line(std::string_view log_name) {
+    begin_board_import(log_name);
+    std::string_view raw;
+    while (next_log_line(raw)) examine_log_line(raw);
+    end_board_import();
+}
 
 void existing_boards(int count) {
     for (int i = 1; i <= count; ++i) {
@@ -37,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool navo = run_options.navo_mode;
     static PilotSettings before;
     before = settings;
-    int plain_code = fuzz::call_catching_exit([&] { import_board_list_every_line(path); });
+    int plain_code = fuzz::call_catching_exit([&] { import_every_line(path); });
     static PilotSettings plain;
     plain = settings;
     bool plain_navo = run_options.navo_mode;

@@ -6,8 +6,8 @@
 // or a view and whether unwatched lines are skipped first: a skip may pass
 // over lines whose first byte is not watched (an empty line has none), and
 // never over any other.
+#include "files/line_reader.h"
 #include "fuzz/harness.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct Input {
 Input make_input(const std::uint8_t* data, std::size_t size) {
     Input in;
     if (size < 2) return in;
-    std::size_t filler = data[0] == 0 ? 0 : platform::TextReader::kSize - 128 + data[0];
+    std::size_t filler = data[0] == 0 ? 0 : files::TextReader::kSize - 128 + data[0];
     in.full_rows = filler / kRow.size();
     in.file.reserve(filler + size);
     for (std::size_t i = 0; i < in.full_rows; ++i) in.file.append(kRow);
@@ -63,15 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // number of unwatched lines, so after one several places are possible
     // until the lines read tell them apart.
     std::vector<std::size_t> places{0};
-    static platform::TextReader reader;
-    if (!platform::open_text(reader, path)) fuzz::fail("cannot open the scratch file");
-    platform::watch_first_bytes(reader, set);
+    static files::TextReader reader;
+    if (!files::open_text(reader, path)) fuzz::fail("cannot open the scratch file");
+    files::watch_first_bytes(reader, set);
     bool skipped = false;
     for (unsigned turn = 0;; ++turn) {
         bool bit = (pattern >> (turn % 5)) & 1;
         bool skip = bit && !set.empty();
         if (skip) {
-            platform::skip_unwatched_lines(reader);
+            files::skip_unwatched_lines(reader);
             std::vector<std::size_t> reachable;
             for (std::size_t p : places) {
                 if (!reachable.empty() && p <= reachable.back()) continue;
@@ -82,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             skipped = true;
         }
         std::string got;
-        platform::ReadResult r;
+        files::ReadResult r;
         if (bit) {
             std::string_view view;
-            r = platform::read_line_view(reader, view);
+            r = files::read_line_view(reader, view);
             got.assign(view);
         } else {
             Line line;
-            r = platform::read_line(reader, line);
+            r = files::read_line(reader, line);
             got.assign(line.view());
         }
-        if (r == platform::ReadResult::Failed) fuzz::fail("read failed");
-        if (r == platform::ReadResult::End) {
+        if (r == files::ReadResult::Failed) fuzz::fail("read failed");
+        if (r == files::ReadResult::End) {
             bool at_end = false;
             for (std::size_t p : places) at_end |= p == expected.size();
             if (!at_end) fuzz::fail(skipped ? "a watched line was passed over or lost" : "fewer lines than the model has");
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The end stays the end.
     Line line;
-    if (platform::read_line(reader, line) != platform::ReadResult::End) fuzz::fail("a line after the end");
-    platform::close_text(reader);
+    if (files::read_line(reader, line) != files::ReadResult::End) fuzz::fail("a line after the end");
+    files::close_text(reader);
     return 0;
 }

@@ -19,8 +19,8 @@ constexpr std::uint8_t kMacroCall = 0x22;
 constexpr std::uint16_t kMagic = 0x1C1F;
 constexpr std::uint16_t kFormat = 0x0022;
 
-[[noreturn]] void fail_written(OutputFile& file) {
-    discard_output(file);
+[[noreturn]] void fail_written(files::OutputFile& file) {
+    files::discard_output(file);
     report_error_mark();
     report_create_failure();
 }
@@ -80,9 +80,9 @@ void build_macro_image(MacroImage& image) {
     append_byte(image, kEndOfMacro);
 }
 
-void write_image_byte(OutputFile& file, std::uint8_t b) {
+void write_image_byte(files::OutputFile& file, std::uint8_t b) {
     char c = static_cast<char>(b);
-    if (!write_output(file, std::string_view(&c, 1))) fail_written(file);
+    if (!files::write_output(file, std::string_view(&c, 1))) fail_written(file);
 }
 
 void report_create_failure() {
@@ -92,7 +92,7 @@ void report_create_failure() {
 
 void write_binary_macro() {
     static MacroImage image;
-    static OutputFile file;
+    static files::OutputFile file;
     Line path = launcher_path(file_extension);
     // The console shows the extension in lower case.
     Line shown = launcher_path(shown_extension);
@@ -106,9 +106,9 @@ void write_binary_macro() {
         console_line(too_large);
         fail_with(check_cause);
     }
-    if (!create_output(file, path)) report_create_failure();
+    if (!files::create_output(file, path)) report_create_failure();
     for (std::uint16_t i = 0; i < image.used; ++i) write_image_byte(file, image.bytes[i]);
-    if (!commit_output(file)) {
+    if (!files::commit_output(file)) {
         report_error_mark();
         report_create_failure();
     }

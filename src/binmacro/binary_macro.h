@@ -27,7 +27,7 @@ std::uint8_t variable_number(char name);
 // Assembles the launcher from the settings.
 void build_macro_image(MacroImage& image);
 
-void write_image_byte(OutputFile& file, std::uint8_t b);
+void write_image_byte(files::OutputFile& file, std::uint8_t b);
 [[noreturn]] void report_create_failure();
 
 // Writes <macro_directory><log_header>.MBC, or ends the program; an old file

@@ -16,7 +16,7 @@
 
 #include "boardlog/boardlog_texts.h"
 #include "console/report.h"
-#include "platform/platform.h"
+#include "files/line_reader.h"
 #include "settings/settings.h"
 
 namespace {
@@ -58,7 +58,8 @@ struct WorkCopy {
 };
 
 WorkCopy work;
-platform::TextReader reader;
+files::TextReader reader;
+bool in_listing = false;
 
 std::size_t place_of(std::uint32_t number) { return (number * 2654435761u) >> 24; }
 
@@ -83,7 +84,7 @@ void index_row(int row) {
 }
 
 [[noreturn]] void fail_reading(std::string_view message) {
-    platform::close_text(reader);
+    files::close_text(reader);
     report_error_mark();
     fail_with(message);
 }
@@ -93,9 +94,9 @@ constexpr char kEsc = '\x1b';
 // The next line as it stands in the log, a view of the reader's buffer;
 // false at the end of the log.
 bool next_raw_line(std::string_view& line) {
-    platform::ReadResult r = platform::read_line_view(reader, line);
-    if (r == platform::ReadResult::Failed) fail_reading(boardlog_text::log_read_failed);
-    return r == platform::ReadResult::Line;
+    files::ReadResult r = files::read_line_view(reader, line);
+    if (r == files::ReadResult::Failed) fail_reading(boardlog_text::log_read_failed);
+    return r == files::ReadResult::Line;
 }
 
 // Reads the next line with the capture's escape sequences removed.
@@ -187,12 +188,12 @@ void take_board_line(std::string_view line) {
 // After a table header the very next line decides: its rule opens the
 // listing; anything else leaves the listing state as it was. That line is
 // examined no further.
-void check_rule_after_header(std::string_view rule, bool& in_listing) {
+void check_rule_after_header(std::string_view rule) {
     Line next;
     if (next_line(next) && starts_with(next, rule)) in_listing = true;
 }
 
-void apply_markers(std::string_view line, bool& in_listing) {
+void apply_markers(std::string_view line) {
     using namespace boardlog_text;
     // Every marker begins with "N", "B" or "-".
     if (line.empty() || (line[0] != 'N' && line[0] != 'B' && line[0] != '-')) return;
@@ -201,12 +202,12 @@ void apply_markers(std::string_view line, bool& in_listing) {
     } else if (starts_with(line, search_ended)) {
         in_listing = false;
     } else if (starts_with(line, plain_header)) {
-        check_rule_after_header(plain_rule, in_listing);
+        check_rule_after_header(plain_rule);
     } else if (starts_with(line, plain_rule)) {
         in_listing = false;
     } else if (starts_with(line, navo_header)) {
         run_options.navo_mode = true;
-        check_rule_after_header(navo_rule, in_listing);
+        check_rule_after_header(navo_rule);
     } else if (starts_with(line, navo_rule)) {
         in_listing = false;
     }
@@ -232,12 +233,8 @@ void rebuild_board_table() {
 
 }  // namespace
 
-namespace {
-
-void import_lines(std::string_view log_name, bool every_line) {
-    using namespace boardlog_text;
-    if (!platform::open_text(reader, log_name)) fail_open(log_open_failed);
-
+void begin_board_import(std::string_view log_name) {
+    if (!files::open_text(reader, log_name)) fail_open(boardlog_text::log_open_failed);
     work.count = settings.board_count;
     for (int i = 1; i <= kMaxBoards; ++i) {
         work.rows[i].entry = settings.boards[i];
@@ -246,33 +243,40 @@ void import_lines(std::string_view log_name, bool every_line) {
     }
     std::memset(work.by_number, 0, sizeof work.by_number);
     for (int i = 1; i <= work.count; ++i) index_row(i);
-    bool in_listing = false;
+    in_listing = false;
+    report_start(boardlog_text::log_reading, log_name);
+}
 
-    report_start(log_reading, log_name);
-    if (!every_line) platform::watch_first_bytes(reader, first_bytes_outside_listing());
-    bool navo_mode = run_options.navo_mode;
-    std::string_view raw;
-    for (;;) {
-        if (!in_listing && !every_line) platform::skip_unwatched_lines(reader);
-        if (!next_raw_line(raw)) break;
-        if (!every_line && !may_matter(raw, in_listing)) continue;
-        Line line = strip_ansi(raw);
-        std::string_view rest = line;
-        if (run_options.navo_mode && !rest.empty() && is_navo_prefix(rest[0])) rest.remove_prefix(1);
-        if (in_listing && is_board_line(rest)) take_board_line(rest);
-        apply_markers(rest, in_listing);
-        if (run_options.navo_mode != navo_mode && !every_line) {
-            navo_mode = run_options.navo_mode;
-            platform::watch_first_bytes(reader, first_bytes_outside_listing());
-        }
-    }
+bool next_log_line(std::string_view& raw) { return next_raw_line(raw); }
+
+void examine_log_line(std::string_view raw) {
+    Line line = strip_ansi(raw);
+    std::string_view rest = line;
+    if (run_options.navo_mode && !rest.empty() && is_navo_prefix(rest[0])) rest.remove_prefix(1);
+    if (in_listing && is_board_line(rest)) take_board_line(rest);
+    apply_markers(rest);
+}
+
+void end_board_import() {
     rebuild_board_table();
-    platform::close_text(reader);
+    files::close_text(reader);
     report_completed();
 }
 
-}  // namespace
-
-void import_board_list(std::string_view log_name) { import_lines(log_name, false); }
-
-void import_board_list_every_line(std::string_view log_name) { import_lines(log_name, true); }
+void import_board_list(std::string_view log_name) {
+    begin_board_import(log_name);
+    files::watch_first_bytes(reader, first_bytes_outside_listing());
+    bool navo_mode = run_options.navo_mode;
+    std::string_view raw;
+    for (;;) {
+        if (!in_listing) files::skip_unwatched_lines(reader);
+        if (!next_raw_line(raw)) break;
+        if (!may_matter(raw, in_listing)) continue;
+        examine_log_line(raw);
+        if (run_options.navo_mode != navo_mode) {
+            navo_mode = run_options.navo_mode;
+            files::watch_first_bytes(reader, first_bytes_outside_listing());
+        }
+    }
+    end_board_import();
+}

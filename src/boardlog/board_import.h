@@ -4,7 +4,11 @@
 
 void import_board_list(std::string_view log_name);
 
-// The same, with every line of the log stripped of its escapes and examined:
-// what import_board_list, which passes over the lines that cannot matter,
-// must always agree with.
-void import_board_list_every_line(std::string_view log_name);
+// The import in its steps. import_board_list passes over the lines that
+// cannot change the list without removing their escapes; the fuzz target
+// checks it against the same steps with every line of the log examined.
+void begin_board_import(std::string_view log_name);
+// The next line as it stands in the log; false at its end.
+bool next_log_line(std::string_view& raw);
+void examine_log_line(std::string_view raw);
+void end_board_import();

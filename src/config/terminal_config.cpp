@@ -2,7 +2,7 @@
 #include "config/config_texts.h"
 #include "config/config.h"
 #include "console/report.h"
-#include "platform/platform.h"
+#include "files/line_reader.h"
 #include "settings/settings.h"
 
 namespace {
@@ -27,8 +27,8 @@ void apply_terminal_config_line(std::string_view line) {
 
 void read_terminal_config(std::string_view path) {
     using namespace config_text;
-    static platform::TextReader reader;
-    if (!platform::open_text(reader, path)) {
+    static files::TextReader reader;
+    if (!files::open_text(reader, path)) {
         Line message(zor_open_prefix);
         message.append(path);
         message.append(zor_open_suffix);
@@ -37,15 +37,15 @@ void read_terminal_config(std::string_view path) {
     report_start(zor_reading, path);
     Line line;
     while (settings.text_directory.empty() || settings.macro_directory.empty()) {
-        platform::ReadResult r = platform::read_line(reader, line);
-        if (r == platform::ReadResult::End) break;
-        if (r == platform::ReadResult::Failed) {
-            platform::close_text(reader);
+        files::ReadResult r = files::read_line(reader, line);
+        if (r == files::ReadResult::End) break;
+        if (r == files::ReadResult::Failed) {
+            files::close_text(reader);
             report_error_mark();
             fail_with(zor_read_failed);
         }
         apply_terminal_config_line(line);
     }
-    platform::close_text(reader);
+    files::close_text(reader);
     report_completed();
 }

@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "console/keys.h"
 #include "console/report.h"
+#include "files/line_reader.h"
 #include "files/output_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
@@ -75,29 +76,29 @@ void apply_tool_config_line(std::string_view line) {
 }
 
 void read_tool_config(std::string_view path) {
-    static platform::TextReader reader;
-    if (!platform::open_text(reader, path)) fail_open(config_text::tool_open_failed);
+    static files::TextReader reader;
+    if (!files::open_text(reader, path)) fail_open(config_text::tool_open_failed);
     report_start(config_text::tool_reading, path);
     Line line;
     for (;;) {
-        platform::ReadResult r = platform::read_line(reader, line);
-        if (r == platform::ReadResult::End) break;
-        if (r == platform::ReadResult::Failed) {
-            platform::close_text(reader);
+        files::ReadResult r = files::read_line(reader, line);
+        if (r == files::ReadResult::End) break;
+        if (r == files::ReadResult::Failed) {
+            files::close_text(reader);
             report_error_mark();
             fail_with(config_text::tool_read_failed);
         }
         apply_tool_config_line(line);
     }
-    platform::close_text(reader);
+    files::close_text(reader);
     set_arrow_style_from_machine();
     report_completed();
 }
 
 void write_tool_config(std::string_view path) {
     using namespace config_text;
-    static OutputFile file;
-    if (!create_output(file, path)) fail_open(tool_open_failed);
+    static files::OutputFile file;
+    if (!files::create_output(file, path)) fail_open(tool_open_failed);
     report_start(tool_writing, path);
     Text<64> lines[7];
     lines[0] = cfg_version_line;
@@ -111,10 +112,10 @@ void write_tool_config(std::string_view path) {
         append_decimal(lines[3 + i], codes[i]);
     }
     for (const auto& line : lines) {
-        write_output(file, line);
-        write_output(file, "\r\n");
+        files::write_output(file, line);
+        files::write_output(file, "\r\n");
     }
-    if (!commit_output(file)) {
+    if (!files::commit_output(file)) {
         report_error_mark();
         fail_with(tool_write_failed);
     }

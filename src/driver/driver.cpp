@@ -33,7 +33,7 @@ void load_tool_config() {
     }
     console_line(driver_text::tool_config_missing);
     ask_tool_config();
-    Line path(program_directory());
+    Line path(files::program_directory());
     path.append(driver_text::tool_config_name);
     write_tool_config(path);
 }
@@ -88,7 +88,7 @@ bool parse_command_line(int argc, const char* const* argv) {
 SplitName split_name(std::string_view path) {
     std::size_t cut = 0;
     for (std::size_t i = 0; i < path.size(); ++i)
-        if (is_separator_at(path, i) || path[i] == ':') cut = i + 1;
+        if (files::is_separator_at(path, i) || path[i] == ':') cut = i + 1;
     SplitName split;
     split.directory = path.substr(0, cut);
     split.name = path.substr(cut);
@@ -97,23 +97,23 @@ SplitName split_name(std::string_view path) {
 
 Line search_config_file(std::string_view name) {
     Line found;
-    if (is_regular_file(name)) {
+    if (files::is_regular_file(name)) {
         found = name;
     } else {
-        Line candidate(program_directory());
+        Line candidate(files::program_directory());
         candidate.append(name);
-        if (!program_directory().empty() && is_regular_file(candidate)) {
+        if (!files::program_directory().empty() && files::is_regular_file(candidate)) {
             found = candidate;
         } else {
             Line entry;
             for (int i = 0; found.empty() && platform::path_entry(i, entry); ++i) {
-                candidate = join_path(entry, name);
-                if (is_regular_file(candidate)) found = candidate;
+                candidate = files::join_path(entry, name);
+                if (files::is_regular_file(candidate)) found = candidate;
             }
         }
     }
     if (found.empty()) return found;
-    return lower_sjis(full_path(found));
+    return lower_sjis(files::full_path(found));
 }
 
 int run_program(int argc, const char* const* argv) {

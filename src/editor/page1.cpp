@@ -54,7 +54,7 @@ CellText row_value(std::int16_t row) {
 // True when the last character of s is a backslash of its own, not the
 // second byte of a double-byte character (such as 95h 5Ch).
 bool ends_in_separator(std::string_view s) {
-    return !s.empty() && s.back() == '\\' && is_separator_at(s, s.size() - 1);
+    return !s.empty() && s.back() == '\\' && files::is_separator_at(s, s.size() - 1);
 }
 
 struct Page1 {

@@ -4,6 +4,8 @@
 
 #include "files/paths.h"
 
+namespace files {
+
 namespace {
 
 bool flush_output(OutputFile& file) {
@@ -79,3 +81,5 @@ void discard_output(OutputFile& file) {
     if (file.handle.open()) platform::close_written(file.handle);
     drop_temporary(file);
 }
+
+}  // namespace files

@@ -7,6 +7,8 @@
 
 #include "platform/host.h"
 
+namespace files {
+
 struct OutputFile {
     platform::FileHandle handle;
     char target[1024];  // host path of the file to replace (a link's final target)
@@ -27,3 +29,5 @@ bool write_output(OutputFile& file, std::string_view bytes);
 bool commit_output(OutputFile& file);
 // Drops the temporary file.
 void discard_output(OutputFile& file);
+
+}  // namespace files

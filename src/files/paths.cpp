@@ -4,6 +4,8 @@
 
 #include "platform/host.h"
 
+namespace files {
+
 namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -155,3 +157,5 @@ Line full_path(std::string_view path) {
     }
     return out;
 }
+
+}  // namespace files

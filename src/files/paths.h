@@ -10,6 +10,8 @@
 
 #include "text/text.h"
 
+namespace files {
+
 // True when byte i of s separates directories: a "/", or a "\" that is not
 // the second byte of a double-byte character (as in 83h 5Ch).
 bool is_separator_at(std::string_view s, std::size_t i);
@@ -35,3 +37,5 @@ bool is_regular_file(std::string_view path);
 // The path with the current directory in front of a relative name and the
 // "." and ".." parts resolved.
 Line full_path(std::string_view path);
+
+}  // namespace files

@@ -95,7 +95,7 @@ bool log_header_names_a_file() {
     std::string_view header = settings.log_header;
     if (header.empty() || header == "." || header == "..") return false;
     for (std::size_t i = 0; i < header.size(); ++i)
-        if (is_separator_at(header, i) || header[i] == ':') return false;
+        if (files::is_separator_at(header, i) || header[i] == ':') return false;
     return true;
 }
 

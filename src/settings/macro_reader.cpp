@@ -2,7 +2,7 @@
 // the keys they contain, so hand-edited files (other indentation, extra
 // lines) still read; the board block keeps what the variables do not.
 #include "console/report.h"
-#include "platform/platform.h"
+#include "files/line_reader.h"
 #include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/macro_source_texts.h"
@@ -12,14 +12,14 @@ using namespace macro_source_text;
 
 namespace {
 
-platform::TextReader reader;
+files::TextReader reader;
 
 // Reads the next line; false at the end of the file.
 bool next_line(Line& line) {
-    platform::ReadResult r = platform::read_line(reader, line);
-    if (r == platform::ReadResult::Line) return true;
-    if (r == platform::ReadResult::End) return false;
-    platform::close_text(reader);
+    files::ReadResult r = files::read_line(reader, line);
+    if (r == files::ReadResult::Line) return true;
+    if (r == files::ReadResult::End) return false;
+    files::close_text(reader);
     report_error_mark();
     fail_with(read_failed);
 }
@@ -154,11 +154,11 @@ Line unescape_macro_text(std::string_view text) {
 }
 
 void read_macro_source(std::string_view path) {
-    if (!platform::open_text(reader, path)) fail_open(open_failed);
+    if (!files::open_text(reader, path)) fail_open(open_failed);
     report_start(reading, path);
     Line line;
     while (next_line(line)) read_source_line(line);
-    platform::close_text(reader);
+    files::close_text(reader);
     if (settings.source_version.empty()) {
         report_error_mark();
         fail_with(not_settings);

@@ -18,19 +18,19 @@ void append_two_digits(Text<32>& out, int value) {
 
 // A write that did not go through: the temporary file goes, the old launcher
 // stays as it was.
-[[noreturn]] void fail_written(OutputFile& file) {
-    discard_output(file);
+[[noreturn]] void fail_written(files::OutputFile& file) {
+    files::discard_output(file);
     report_error_mark();
     report_write_failure();
 }
 
-void write_piece(OutputFile& file, std::string_view bytes) {
-    if (!write_output(file, bytes)) fail_written(file);
+void write_piece(files::OutputFile& file, std::string_view bytes) {
+    if (!files::write_output(file, bytes)) fail_written(file);
 }
 
 // A value line goes out in pieces: with a $U list it may be longer than a
 // Line can hold.
-void write_value_line(OutputFile& file, const MacroVariable& variable) {
+void write_value_line(files::OutputFile& file, const MacroVariable& variable) {
     write_piece(file, indent);
     write_piece(file, variable_key(variable.name));
     write_piece(file, quote);
@@ -38,7 +38,7 @@ void write_value_line(OutputFile& file, const MacroVariable& variable) {
     write_source_line(file, quote);
 }
 
-void write_board_line(OutputFile& file, const BoardEntry& board) {
+void write_board_line(files::OutputFile& file, const BoardEntry& board) {
     Line line(";");
     line.append(search_mark(board.search));
     line.append(variable_mark);
@@ -52,7 +52,7 @@ void write_board_line(OutputFile& file, const BoardEntry& board) {
     write_source_line(file, line);
 }
 
-void write_header(OutputFile& file) {
+void write_header(files::OutputFile& file) {
     Text<32> stamp = format_timestamp();
     write_source_line(file, rule);
     write_source_line(file, version_line);
@@ -68,7 +68,7 @@ void write_header(OutputFile& file) {
     write_source_line(file, main_label);
 }
 
-void write_body(OutputFile& file) {
+void write_body(files::OutputFile& file) {
     static LauncherValues values;
     collect_launcher_values(values);
     for (const MacroVariable& variable : values.variables) {
@@ -81,7 +81,7 @@ void write_body(OutputFile& file) {
     write_source_line(file, macro_end);
 }
 
-void write_board_block(OutputFile& file) {
+void write_board_block(files::OutputFile& file) {
     if (settings.board_count <= 0) return;
     write_source_line(file, board_start);
     for (int i = 1; i <= settings.board_count; ++i)
@@ -139,7 +139,7 @@ Text<8> variable_key(char name) {
     return key;
 }
 
-void write_source_line(OutputFile& file, std::string_view line) {
+void write_source_line(files::OutputFile& file, std::string_view line) {
     write_piece(file, line);
     write_piece(file, "\r\n");
 }
@@ -151,17 +151,17 @@ void report_write_failure() {
 
 void write_macro_source() {
     if (settings.log_header.empty()) return;
-    static OutputFile file;
+    static files::OutputFile file;
     Line path = launcher_path(file_extension);
     // The console shows the extension in lower case.
     Line shown = launcher_path(shown_extension);
-    if (!log_header_names_a_file() || !create_output(file, path)) report_write_failure();
+    if (!log_header_names_a_file() || !files::create_output(file, path)) report_write_failure();
     report_start(writing, shown);
     write_header(file);
     write_body(file);
     write_board_block(file);
     // Only a complete file replaces the old one.
-    if (!commit_output(file)) {
+    if (!files::commit_output(file)) {
         report_error_mark();
         report_write_failure();
     }

@@ -28,5 +28,5 @@ std::string_view quoted_value(std::string_view line);
 // "$x = " for the letter x: how a value line is recognised.
 Text<8> variable_key(char name);
 
-void write_source_line(OutputFile& file, std::string_view line);
+void write_source_line(files::OutputFile& file, std::string_view line);
 [[noreturn]] void report_write_failure();

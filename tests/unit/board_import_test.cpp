@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "boardlog/board_import.h"
@@ -276,166 +274,6 @@ TEST_F(ImportTest, LineEndsOfTheReader) {
     EXPECT_EQ(titles(), (std::vector<std::string>{b1, b2 + std::string(25, ' '), b3}));
 }
 
-// A file of many 64 KiB buffers and the lines a plain model of the line
-// rules gives for it: lines of every length up to 600 bytes, all three line
-// ends, a CR LF split by a buffer end, a line running across one, and a 1Ah
-// at the end.
-struct LineFile {
-    std::string bytes;
-    std::vector<std::string> lines;
-};
-
-LineFile make_line_file() {
-    LineFile f;
-    std::uint32_t seed = 7;
-    auto next = [&seed](std::uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % n;
-    };
-    const char* ends[] = {"\r\n", "\r", "\n"};
-    const std::size_t buffer = platform::TextReader::kSize;
-    while (f.bytes.size() < 10 * buffer) {  // the read-ahead slots are each used more than once
-        std::size_t length = next(8) == 0 ? next(600) : next(90);
-        if (f.lines.size() == 700) length = buffer - 1 - f.bytes.size();  // CR as the buffer's last byte
-        std::string line;
-        for (std::size_t i = 0; i < length; ++i) line.push_back("ab \t\x1b\x82\xa0#"[next(8)]);
-        std::size_t end = f.lines.size() == 700 ? 0 : next(3);
-        // An empty line ended by LF right after a lone CR would be that CR's LF.
-        if (end == 2 && line.empty() && !f.bytes.empty() && f.bytes.back() == '\r') end = 1;
-        f.bytes += line + ends[end];
-        f.lines.push_back(line.substr(0, 255));
-    }
-    f.bytes += "tail\x1a" "after the end\r\n";
-    f.lines.push_back("tail");
-    return f;
-}
-
-bool begins_watched(std::string_view line, std::string_view watched) {
-    return !line.empty() && watched.find(line[0]) != std::string_view::npos;
-}
-
-// After a skip, `line` came back: model line n and the ones after it up to
-// that line were passed over, and none of them may begin with a watched
-// byte. Leaves n at that line.
-void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std::string_view watched) {
-    for (; n < f.lines.size() && f.lines[n] != line; ++n)
-        ASSERT_FALSE(begins_watched(f.lines[n], watched)) << "watched line " << n << " passed over";
-    ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
-}
-
-TEST(LineReader, MatchesTheLineRules) {
-    LineFile f = make_line_file();
-    TempDir dir;
-    dir.write("lines.txt", f.bytes);
-    static platform::TextReader reader;
-    ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
-    ASSERT_EQ(f.bytes.substr(0, platform::TextReader::kSize).back(), '\r');
-    Line line;
-    std::size_t n = 0;
-    platform::ReadResult r;
-    while ((r = platform::read_line(reader, line)) == platform::ReadResult::Line) {
-        ASSERT_LT(n, f.lines.size());
-        ASSERT_EQ(std::string(line.view()), f.lines[n]) << "line " << n;
-        ++n;
-    }
-    platform::close_text(reader);
-    EXPECT_EQ(r, platform::ReadResult::End);
-    EXPECT_EQ(n, f.lines.size());
-}
-
-// Skipping unwatched lines passes over lines, never into one: every line
-// that comes back is the model's next line or a later one, and no line that
-// begins with a watched byte is ever passed over.
-TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
-    LineFile f = make_line_file();
-    TempDir dir;
-    dir.write("lines.txt", f.bytes);
-    // Line ends in the set begin no line: they must not make the LF of a
-    // CR LF look like a line start.
-    for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82"),
-                                     std::string_view("\r\n#")}) {
-        static platform::TextReader reader;
-        ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
-        platform::watch_first_bytes(reader, watched);
-        std::size_t n = 0;
-        std::string_view line;
-        for (;;) {
-            platform::skip_unwatched_lines(reader);
-            if (platform::read_line_view(reader, line) != platform::ReadResult::Line) break;
-            ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
-            ++n;
-        }
-        platform::close_text(reader);
-        for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
-    }
-}
-
-// The reading thread and the caller share the chunks of a large file, the
-// caller reading a chunk itself when the thread is behind: over many reads
-// of the same file, every line comes back, in order, every time.
-TEST(LineReader, ReadsALargeFileWholeEveryTime) {
-    LineFile f = make_line_file();
-    std::string bytes;
-    for (int copy = 0; copy < 4; ++copy) bytes += f.bytes.substr(0, f.bytes.size() - 20);  // before the 1Ah
-    bytes += f.bytes;
-    TempDir dir;
-    dir.write("lines.txt", bytes);
-    static platform::TextReader reader;
-    std::size_t first_count = 0;
-    std::uint64_t first_sum = 0;
-    for (int round = 0; round < 40; ++round) {
-        ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
-        std::size_t n = 0;
-        std::uint64_t sum = 0;
-        std::string_view line;
-        while (platform::read_line_view(reader, line) == platform::ReadResult::Line) {
-            ++n;
-            for (char c : line) sum = sum * 131 + static_cast<unsigned char>(c);
-        }
-        platform::close_text(reader);
-        if (round == 0) {
-            first_count = n;
-            first_sum = sum;
-            ASSERT_GT(n, 4 * f.lines.size());
-        }
-        ASSERT_EQ(n, first_count) << "round " << round;
-        ASSERT_EQ(sum, first_sum) << "round " << round;
-    }
-}
-
-// A file of several reads is marked ahead in the background; a watch set
-// changed halfway through must hold from there on, also in the chunks that
-// were marked before the change.
-TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
-    LineFile f = make_line_file();
-    TempDir dir;
-    dir.write("lines.txt", f.bytes);
-    static platform::TextReader reader;
-    ASSERT_TRUE(platform::open_text(reader, dir.file("lines.txt")));
-    std::string_view watched = "#";
-    platform::watch_first_bytes(reader, watched);
-    const std::size_t change = f.lines.size() / 4;
-    bool changed = false;
-    std::size_t n = 0;
-    std::string_view line;
-    for (;;) {
-        platform::skip_unwatched_lines(reader);
-        if (platform::read_line_view(reader, line) != platform::ReadResult::Line) break;
-        ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
-        if (++n >= change && !changed) {
-            changed = true;
-            // Time for the reading thread to mark the chunks ahead for the
-            // old set.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            watched = "a\x82";
-            platform::watch_first_bytes(reader, watched);
-        }
-    }
-    platform::close_text(reader);
-    ASSERT_TRUE(changed);
-    for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
-}
-
 TEST_F(ImportTest, MissingLog) {
     set_boards({{"#001 OLD1     text", "pw1", true}});
     EXPECT_EQ(script::call_catching_exit([] { import_board_list("none.log"); }), 1);
@@ -445,7 +283,7 @@ TEST_F(ImportTest, MissingLog) {
 
 TEST_F(ImportTest, ReadFailure) {
     // Reading the start of this process's memory fails with an I/O error.
-    if (!::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    if (!files::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc";
     set_boards({{"#001 OLD1     text", "pw1", true}});
     EXPECT_EQ(script::call_catching_exit([] { import_board_list("/proc/self/mem"); }), 1);
     EXPECT_EQ(script::output(),

@@ -78,7 +78,7 @@ TEST(ConfigSearch, CurrentDirectoryThenPathEntries) {
     std::string expected = (dir.path / "P2" / "ZOR.CFG").string();
     for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(found.view(), expected);
-    EXPECT_TRUE(is_regular_file(found));
+    EXPECT_TRUE(files::is_regular_file(found));
 
     // The current directory comes first.
     dir.write("cwd/zor.cfg", "y");
@@ -94,9 +94,9 @@ TEST(FullPath, ResolvesDotsLexically) {
     TempDir dir;
     ChangeDir in(dir.path);
     std::string base = std::filesystem::current_path().string();
-    EXPECT_EQ(full_path("a/./b/../c.cfg").view(), base + "/a/c.cfg");
-    EXPECT_EQ(full_path("/x/../y/z").view(), "/y/z");
-    EXPECT_EQ(full_path("/../..").view(), "/");
+    EXPECT_EQ(files::full_path("a/./b/../c.cfg").view(), base + "/a/c.cfg");
+    EXPECT_EQ(files::full_path("/x/../y/z").view(), "/y/z");
+    EXPECT_EQ(files::full_path("/../..").view(), "/");
 }
 
 }  // namespace

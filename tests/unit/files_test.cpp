@@ -35,7 +35,7 @@ protected:
 
 std::string resolved(std::string_view path) {
     char out[1024];
-    if (!resolve_path(path, out, sizeof out)) return "<does not fit>";
+    if (!files::resolve_path(path, out, sizeof out)) return "<does not fit>";
     return out;
 }
 
@@ -61,19 +61,19 @@ bool separator_by_reading(std::string_view s, std::size_t at) {
 }
 
 TEST_F(Files, SeparatorTestKnowsTrailBytes) {
-    EXPECT_TRUE(is_separator_at("a/b", 1));
-    EXPECT_TRUE(is_separator_at("a\\b", 1));
-    EXPECT_FALSE(is_separator_at("a:b", 1));
-    EXPECT_FALSE(is_separator_at("\x83\\", 1));         // ソ
-    EXPECT_TRUE(is_separator_at("\x81\x81\\", 2));      // a pair of lead bytes, then "\"
-    EXPECT_FALSE(is_separator_at("\x81\x81\x83\\", 3));
-    EXPECT_TRUE(is_separator_at("\x83/", 1));           // "/" is never a second byte
+    EXPECT_TRUE(files::is_separator_at("a/b", 1));
+    EXPECT_TRUE(files::is_separator_at("a\\b", 1));
+    EXPECT_FALSE(files::is_separator_at("a:b", 1));
+    EXPECT_FALSE(files::is_separator_at("\x83\\", 1));         // ソ
+    EXPECT_TRUE(files::is_separator_at("\x81\x81\\", 2));      // a pair of lead bytes, then "\"
+    EXPECT_FALSE(files::is_separator_at("\x81\x81\x83\\", 3));
+    EXPECT_TRUE(files::is_separator_at("\x83/", 1));           // "/" is never a second byte
     // Every string of up to six bytes over the bytes that matter.
     const char alphabet[] = {'a', '\\', '/', '\x81', '\x83', '\xE0', '\x40'};
     std::string s;
     std::function<void()> all = [&] {
         for (std::size_t i = 0; i < s.size(); ++i)
-            ASSERT_EQ(is_separator_at(s, i), separator_by_reading(s, i)) << "byte " << i << " of " << s;
+            ASSERT_EQ(files::is_separator_at(s, i), separator_by_reading(s, i)) << "byte " << i << " of " << s;
         if (s.size() == 6) return;
         for (char c : alphabet) {
             s.push_back(c);
@@ -94,15 +94,15 @@ TEST_F(Files, JoinPathAddsASlashUnlessTheEntryEndsInASeparator) {
         {"c:\\zor\\", "c:\\zor\\zor.cfg"},
         {"c:\\\x95\\", "c:\\\x95\\/zor.cfg"},  // ends in 表, whose second byte is 5Ch
     };
-    for (const Case& c : cases) EXPECT_EQ(join_path(c.dir, "zor.cfg").view(), c.joined) << c.dir;
+    for (const Case& c : cases) EXPECT_EQ(files::join_path(c.dir, "zor.cfg").view(), c.joined) << c.dir;
 }
 
 TEST_F(Files, FullPathSplitsOnlyAtSingleByteSeparators) {
-    EXPECT_EQ(full_path("/a/\x95\\/../b").view(), "/a/b");
+    EXPECT_EQ(files::full_path("/a/\x95\\/../b").view(), "/a/b");
     // A part goes in after the separator that follows it; the last part after
     // the root's.
-    EXPECT_EQ(full_path("/\x81\x81\\x\\..\\y").view(), "/\x81\x81/y");
-    EXPECT_EQ(full_path("d:\\zor\\.\\mac\\..\\send").view(), "d:\\zor\\send");
+    EXPECT_EQ(files::full_path("/\x81\x81\\x\\..\\y").view(), "/\x81\x81/y");
+    EXPECT_EQ(files::full_path("d:\\zor\\.\\mac\\..\\send").view(), "d:\\zor\\send");
 }
 
 // ---- the program's directory ------------------------------------------------
@@ -121,7 +121,7 @@ TEST_F(Files, ProgramDirectoryOnlyWhenItFitsADosDirectory) {
     };
     for (const Case& c : cases) {
         host_faults::set_program_file(c.known, c.file);
-        EXPECT_EQ(program_directory().view(), c.dir) << c.file;
+        EXPECT_EQ(files::program_directory().view(), c.dir) << c.file;
     }
 }
 
@@ -175,13 +175,13 @@ TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {
 // ---- output files ----------------------------------------------------------------
 
 bool write_whole(const std::string& path, const std::string& bytes) {
-    static OutputFile file;
-    if (!create_output(file, path)) return false;
-    if (!write_output(file, bytes)) {
-        discard_output(file);
+    static files::OutputFile file;
+    if (!files::create_output(file, path)) return false;
+    if (!files::write_output(file, bytes)) {
+        files::discard_output(file);
         return false;
     }
-    return commit_output(file);
+    return files::commit_output(file);
 }
 
 TEST_F(Files, NewFileIsPrivateReplacedFileKeepsItsMode) {
@@ -304,6 +304,38 @@ TEST_F(Files, WritersReportAFailedSave) {
                 << w.file << " " << static_cast<int>(call) << ": " << utf8(out);
             EXPECT_EQ(dir.read(w.file), "old");
             EXPECT_EQ(dir.listing(), w.file);
+        }
+    }
+}
+
+// A read that fails, through the readers of VELMIR.CFG and the settings
+// file: the failure report and exit code 1.
+TEST_F(Files, ReadersReportAFailedRead) {
+    struct Reader {
+        const char* file;
+        std::function<void(const std::string&)> read;
+        std::string open_failed, read_failed;
+    } readers[] = {
+        {"VELMIR.CFG", [](const std::string& path) { read_tool_config(path); },
+         sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"), sjis("Error\n\aVELMIR.CFG を読み込めません.\n")},
+        {"host1.mac", [](const std::string& path) { read_macro_source(path); },
+         sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"), sjis("Error\n\a設定ファイルソースを読み込めません.\n")},
+    };
+    for (const Reader& r : readers) {
+        for (Call call : {Call::Open, Call::Read}) {
+            TempDir dir;
+            dir.write(r.file, "; Velmir.exe version 3.5\r\n");
+            const std::string path = dir.file(r.file);
+            init_settings();
+            script::reset();
+            host_faults::fail_nth(call, 1);
+            int code = script::call_catching_exit([&] { r.read(path); });
+            host_faults::reset();
+            const std::string& tail = call == Call::Open ? r.open_failed : r.read_failed;
+            const std::string& out = script::output();
+            EXPECT_EQ(code, 1) << r.file << " " << static_cast<int>(call);
+            EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+                << r.file << " " << static_cast<int>(call) << ": " << utf8(out);
         }
     }
 }

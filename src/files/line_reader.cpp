@@ -1,0 +1,298 @@
+// Capture logs run to hundreds of megabytes, and most of their lines are of
+// no interest to the import. The reader marks each read in bitmaps (one bit
+// per byte for CR, LF and 1Ah, and for the first bytes a caller watches
+// for), made 64 bytes at a time, so that finding a line end is a bit scan
+// and a run of unwatched lines is passed over in one step; lines are handed
+// out as views of the buffer, and only the start of a line that straddles
+// two reads is copied, and only its first 255 bytes.
+#include "files/line_reader.h"
+
+#include "files/paths.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VELMIR_X86 1
+#endif
+
+namespace files {
+
+namespace {
+
+using R = TextReader;
+constexpr std::size_t kHeadWords = R::kHead / 64;
+static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
+
+// A watched byte right after a CR or an LF begins a line (it cannot be the
+// LF of a CR LF, since line ends are never watched). `carry` is the line-end
+// bit of the byte before the block.
+std::uint64_t line_starts_watched(std::uint64_t ends, std::uint64_t watched, std::uint64_t carry) {
+    return ((ends << 1) | carry) & watched;
+}
+
+// Bitmaps of `data`, starting on a word: the output of a mark.
+struct Marks {
+    const char* data;
+    std::uint64_t* ends;
+    std::uint64_t* hits;
+};
+
+// Marks bytes [from, to) of the data, to - from at most 64, one word; true
+// when they hold a 1Ah.
+bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t carry) {
+    std::uint64_t ends = 0, watched = 0;
+    bool sub = false;
+    for (std::size_t i = from; i < to; ++i) {
+        std::uint64_t bit = std::uint64_t{1} << (i - from);
+        unsigned char c = static_cast<unsigned char>(m.data[i]);
+        if (c == '\r' || c == '\n') ends |= bit;
+        if (c == 0x1a) {
+            ends |= bit;
+            sub = true;
+        }
+        if (w.is_watched[c]) watched |= bit;
+    }
+    m.ends[from / 64] = ends;
+    m.hits[from / 64] = line_starts_watched(ends, watched, carry);
+    return sub;
+}
+
+// Marks the whole 64-byte blocks of data[0, n).
+bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+    bool sub = false;
+    for (std::size_t block = 0; block < n; block += 64) {
+        sub |= mark_bytes(m, w, block, block + 64, carry);
+        carry = m.ends[block / 64] >> 63;
+    }
+    return sub;
+}
+
+#if VELMIR_X86
+__attribute__((target("avx2"))) std::uint64_t bits_avx2(__m256i a, __m256i b) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32);
+}
+
+// Watched bytes below 80h are tested with two nibble tables: a byte is
+// watched when the bit of its high nibble is set in the entry of its low
+// nibble. Bytes from 80h up have a high nibble whose bit is 0 there.
+__attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
+                                                      std::uint64_t carry) {
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), sub = _mm256_set1_epi8('\x1a');
+    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    alignas(32) unsigned char low_table[32] = {}, high_table[32] = {};
+    for (int h = 0; h < 8; ++h) high_table[h] = high_table[16 + h] = static_cast<unsigned char>(1u << h);
+    for (std::size_t k = 0; k < w.count; ++k) {
+        unsigned char b = static_cast<unsigned char>(w.bytes[k]);
+        low_table[b & 15] |= static_cast<unsigned char>(1u << (b >> 4));
+        low_table[16 + (b & 15)] = low_table[b & 15];
+    }
+    const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
+    const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
+    auto unwatched = [&](__m256i v) __attribute__((target("avx2"))) {
+        __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
+        __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero);
+    };
+    __m256i subs = zero;
+    for (std::size_t block = 0; block < n; block += 64) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block + 32));
+        __m256i sa = _mm256_cmpeq_epi8(a, sub), sb = _mm256_cmpeq_epi8(b, sub);
+        __m256i ea = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), sa);
+        __m256i eb = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, lf)), sb);
+        subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
+        std::uint64_t ends = bits_avx2(ea, eb);
+        m.ends[block / 64] = ends;
+        m.hits[block / 64] = line_starts_watched(ends, ~bits_avx2(unwatched(a), unwatched(b)), carry);
+        carry = ends >> 63;
+    }
+    return !_mm256_testz_si256(subs, subs);
+}
+
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    bool ascii = true;
+    for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.bytes[k]) < 0x80;
+    return avx2 && ascii ? mark_blocks_avx2(m, w, n, carry) : mark_blocks_bytes(m, w, n, carry);
+}
+#else
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+    return mark_blocks_bytes(m, w, n, carry);
+}
+#endif
+
+// Marks the bytes of the last read; bits past them stay clear, and so do
+// the bits of the room in front.
+void mark_read(R& r) {
+    Marks m{r.bytes + R::kHead, r.ends + kHeadWords, r.hits + kHeadWords};
+    std::size_t full = r.count & ~std::size_t{63};
+    r.has_sub = mark_blocks(m, r.watch, full, r.carry);
+    if (full < r.count)
+        r.has_sub |= mark_bytes(m, r.watch, full, r.count, full == 0 ? r.carry : m.ends[full / 64 - 1] >> 63);
+}
+
+bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
+
+// Index of the first line-end byte at or after pos, or end.
+std::size_t find_stop(const R& r) {
+    if (r.pos >= r.end) return r.end;
+    std::size_t word = r.pos / 64;
+    std::size_t last = (r.end - 1) / 64;
+    std::uint64_t m = r.ends[word] & (~std::uint64_t{0} << (r.pos % 64));
+    while (m == 0) {
+        if (++word > last) return r.end;
+        m = r.ends[word];
+    }
+    return word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+}
+
+std::size_t kept(std::size_t n) { return n < Line::capacity ? n : Line::capacity; }
+
+// Reads the next bytes behind the unfinished line (its first 255 bytes at
+// most go to `held` when it is longer), and marks them.
+bool refill(R& r) {
+    const char* rest = r.bytes + r.pos;
+    std::size_t partial = r.end - r.pos;
+    if (r.holding) {
+        partial = 0;
+    } else if (partial > Line::capacity) {
+        r.held.assign(std::string_view(rest, Line::capacity));
+        r.holding = true;
+        partial = 0;
+    }
+    r.carry = r.count > 0 ? is_line_end(r.bytes[R::kHead + r.count - 1]) : r.carry;
+    std::memmove(r.bytes + R::kHead - partial, rest, partial);
+    std::ptrdiff_t n = platform::read_some(r.file, r.bytes + R::kHead, R::kSize);
+    r.count = n < 0 ? 0 : static_cast<std::size_t>(n);
+    mark_read(r);
+    r.pos = R::kHead - partial;
+    r.end = R::kHead + r.count;
+    if (n < 0) return false;
+    if (n == 0) r.at_eof = true;
+    return true;
+}
+
+// The start of the last line that begins in the buffer after pos, or pos:
+// right after its last line end, unless that is the CR of a CR LF whose LF
+// ends the buffer.
+std::size_t last_line_start(const R& r) {
+    std::size_t best = r.pos;
+    for (std::size_t w = (r.end - 1) / 64 + 1; w-- > r.pos / 64;) {
+        std::uint64_t m = r.ends[w];
+        while (m != 0) {
+            std::size_t e = w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+            m &= ~(std::uint64_t{1} << (e % 64));
+            if (e + 1 >= r.end || e < r.pos) continue;  // beyond the buffer, or already taken
+            if (r.bytes[e] == '\r' && r.bytes[e + 1] == '\n') continue;
+            return e + 1 > best ? e + 1 : best;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool open_text(TextReader& reader, std::string_view path) {
+    close_text(reader);
+    // The state only: the buffer and its bitmaps are filled by reading.
+    for (std::size_t k = 0; k < kHeadWords; ++k) reader.ends[k] = reader.hits[k] = 0;
+    reader.pos = reader.end = TextReader::kHead;
+    reader.count = 0;
+    reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
+    reader.has_sub = reader.carry = false;
+    reader.watch.count = 0;
+    for (bool& w : reader.watch.is_watched) w = false;
+    char host[1024];
+    if (!resolve_path(path, host, sizeof host)) return false;
+    platform::FileKind kind = platform::file_kind(host);
+    if (kind == platform::FileKind::Missing || kind == platform::FileKind::Directory) return false;
+    return platform::open_for_reading(host, reader.file);
+}
+
+ReadResult read_line_view(TextReader& r, std::string_view& line) {
+    if (r.stopped) return ReadResult::End;
+    for (;;) {
+        if (r.pending_cr && r.pos < r.end) {
+            r.pending_cr = false;
+            if (r.bytes[r.pos] == '\n') ++r.pos;
+        }
+        std::size_t stop = find_stop(r);
+        if (stop == r.end && !r.at_eof) {
+            if (!refill(r)) return ReadResult::Failed;
+            continue;
+        }
+        std::size_t start = r.pos;
+        bool started = r.holding || stop != start;
+        line = r.holding ? r.held.view() : std::string_view(r.bytes + start, kept(stop - start));
+        r.holding = false;
+        if (stop == r.end) {  // the last line has no line end
+            r.pos = r.end;
+            return started ? ReadResult::Line : ReadResult::End;
+        }
+        char c = r.bytes[stop];
+        r.pos = stop + 1;
+        if (c == '\x1a') {
+            r.stopped = true;
+            return started ? ReadResult::Line : ReadResult::End;
+        }
+        if (c == '\r') {
+            if (r.pos == r.end) {
+                r.pending_cr = true;
+            } else if (r.bytes[r.pos] == '\n') {
+                ++r.pos;
+            }
+        }
+        return ReadResult::Line;
+    }
+}
+
+ReadResult read_line(TextReader& reader, Line& line) {
+    std::string_view view;
+    ReadResult result = read_line_view(reader, view);
+    line = result == ReadResult::Line ? view : std::string_view{};
+    return result;
+}
+
+void watch_first_bytes(TextReader& reader, std::string_view first_bytes) {
+    // No line begins with a line end or a 1Ah: those are never watched,
+    // which is what lets a watched byte right after a CR or LF mark a line
+    // start (it cannot be the LF of a CR LF).
+    WatchSet& w = reader.watch;
+    w.count = 0;
+    for (bool& b : w.is_watched) b = false;
+    for (char c : first_bytes) {
+        if (is_line_end(c) || w.count == sizeof w.bytes) continue;
+        w.bytes[w.count++] = c;
+        w.is_watched[static_cast<unsigned char>(c)] = true;
+    }
+    if (reader.count != 0) mark_read(reader);
+}
+
+// Between pos (a line start) and the next watched line start every line is
+// whole and unwatched, so pos can move straight there. Only whole lines of
+// the buffer are passed over; the rest, and any read with a 1Ah in it, is
+// left to read_line_view.
+void skip_unwatched_lines(TextReader& r) {
+    if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
+    if (r.watch.is_watched[static_cast<unsigned char>(r.bytes[r.pos])]) return;
+    std::size_t word = r.pos / 64;
+    std::size_t last = (r.end - 1) / 64;
+    std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (r.pos % 64) << 1);
+    while (m == 0) {
+        if (++word > last) {
+            r.pos = last_line_start(r);
+            return;
+        }
+        m = r.hits[word];
+    }
+    r.pos = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+}
+
+void close_text(TextReader& reader) { platform::close_file(reader.file); }
+
+}  // namespace files

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/line_reader.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// All lines of a file; the reading must end in End, and stay there.
+std::vector<std::string> lines_of(const std::string& path) {
+    static files::TextReader reader;
+    std::vector<std::string> lines;
+    EXPECT_TRUE(files::open_text(reader, path));
+    Line line;
+    files::ReadResult r;
+    while ((r = files::read_line(reader, line)) == files::ReadResult::Line) lines.emplace_back(line.view());
+    EXPECT_EQ(r, files::ReadResult::End);
+    EXPECT_EQ(files::read_line(reader, line), files::ReadResult::End);
+    files::close_text(reader);
+    return lines;
+}
+
+TEST(LineReader, LineEndsAndTheEndOfFileByte) {
+    using L = std::vector<std::string>;
+    const std::string long_line(300, 'x');
+    const struct {
+        std::string bytes;
+        L lines;
+    } cases[] = {
+        {"", {}},
+        {"no end", {"no end"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\x1a" "b\r\n", {"a"}},
+        {"a\r\n\x1a" "b", {"a"}},
+        {"\x1a", {}},
+        {long_line + "\r\n" + "b", {long_line.substr(0, 255), "b"}},
+        {long_line, {long_line.substr(0, 255)}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        dir.write("t.txt", c.bytes);
+        EXPECT_EQ(lines_of(dir.file("t.txt")), c.lines) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(LineReader, OpensOnlyFiles) {
+    TempDir dir;
+    static files::TextReader reader;
+    EXPECT_FALSE(files::open_text(reader, dir.file("missing.txt")));
+    EXPECT_FALSE(files::open_text(reader, dir.path.string()));
+}
+
+// A file of many 64 KiB buffers and the lines a plain model of the line
+// rules gives for it: lines of every length up to 600 bytes, all three line
+// ends, a CR LF split by a buffer end, lines running across one, and a 1Ah
+// at the end.
+struct LineFile {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+LineFile make_line_file() {
+    LineFile f;
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const char* ends[] = {"\r\n", "\r", "\n"};
+    const std::size_t buffer = files::TextReader::kSize;
+    while (f.bytes.size() < 10 * buffer) {
+        std::size_t length = next(8) == 0 ? next(600) : next(90);
+        if (f.lines.size() == 700) length = buffer - 1 - f.bytes.size();  // CR as the buffer's last byte
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) line.push_back("ab \t\x1b\x82\xa0#"[next(8)]);
+        std::size_t end = f.lines.size() == 700 ? 0 : next(3);
+        // An empty line ended by LF right after a lone CR would be that CR's LF.
+        if (end == 2 && line.empty() && !f.bytes.empty() && f.bytes.back() == '\r') end = 1;
+        f.bytes += line + ends[end];
+        f.lines.push_back(line.substr(0, 255));
+    }
+    f.bytes += "tail\x1a" "after the end\r\n";
+    f.lines.push_back("tail");
+    return f;
+}
+
+TEST(LineReader, MatchesTheLineRulesAcrossBuffers) {
+    LineFile f = make_line_file();
+    ASSERT_EQ(f.bytes.substr(0, files::TextReader::kSize).back(), '\r');
+    TempDir dir;
+    dir.write("lines.txt", f.bytes);
+    std::vector<std::string> lines = lines_of(dir.file("lines.txt"));
+    ASSERT_EQ(lines.size(), f.lines.size());
+    for (std::size_t n = 0; n < lines.size(); ++n) ASSERT_EQ(lines[n], f.lines[n]) << "line " << n;
+}
+
+bool begins_watched(std::string_view line, std::string_view watched) {
+    return !line.empty() && watched.find(line[0]) != std::string_view::npos;
+}
+
+// After a skip, `line` came back: model line n and the ones after it up to
+// that line were passed over, and none of them may begin with a watched
+// byte. Leaves n at that line.
+void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std::string_view watched) {
+    for (; n < f.lines.size() && f.lines[n] != line; ++n)
+        ASSERT_FALSE(begins_watched(f.lines[n], watched)) << "watched line " << n << " passed over";
+    ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
+}
+
+// Reads the file skipping unwatched lines before each line, checking every
+// line that comes back as pass_over_to does; once `change` lines are read
+// the watch set becomes `then`. No watched line may remain at the end.
+void skip_through(const LineFile& f, const std::string& path, std::string_view watched,
+                  std::size_t change = ~std::size_t{0}, std::string_view then = {}) {
+    static files::TextReader reader;
+    ASSERT_TRUE(files::open_text(reader, path));
+    files::watch_first_bytes(reader, watched);
+    std::size_t n = 0;
+    std::string_view line;
+    for (;;) {
+        files::skip_unwatched_lines(reader);
+        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
+        ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
+        if (++n == change) {
+            watched = then;
+            files::watch_first_bytes(reader, watched);
+        }
+    }
+    files::close_text(reader);
+    ASSERT_GE(n, change == ~std::size_t{0} ? 0 : change);
+    for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
+}
+
+// Skipping unwatched lines passes over lines, never into one: every line
+// that comes back is the model's next line or a later one, and no line that
+// begins with a watched byte is ever passed over.
+TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
+    LineFile f = make_line_file();
+    TempDir dir;
+    dir.write("lines.txt", f.bytes);
+    // Line ends in the set begin no line: they must not make the LF of a
+    // CR LF look like a line start.
+    for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82"),
+                                     std::string_view("\r\n#")})
+        skip_through(f, dir.file("lines.txt"), watched);
+}
+
+// A watch set changed halfway through holds from there on, also in the
+// part of the buffer that was marked for the old one.
+TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
+    LineFile f = make_line_file();
+    TempDir dir;
+    dir.write("lines.txt", f.bytes);
+    skip_through(f, dir.file("lines.txt"), "#", f.lines.size() / 4, "a\x82");
+}
+
+}  // namespace
