@@ -261,6 +261,20 @@ TEST_F(Files, FailedSaveLeavesTheOldFile) {
     }
 }
 
+// Runs fn with the nth call of that kind failing; it must end the program
+// with exit code 1 and the console output must end with `tail`.
+void expect_failure_report(Call call, const std::function<void()>& fn, const std::string& tail,
+                           const std::string& what) {
+    script::reset();
+    host_faults::fail_nth(call, 1);
+    int code = script::call_catching_exit(fn);
+    host_faults::reset();
+    const std::string& out = script::output();
+    EXPECT_EQ(code, 1) << what << " " << static_cast<int>(call);
+    EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+        << what << " " << static_cast<int>(call) << ": " << utf8(out);
+}
+
 // The same failures through the three writers: the failure report, exit
 // code 1, the old file.
 TEST_F(Files, WritersReportAFailedSave) {
@@ -292,16 +306,9 @@ TEST_F(Files, WritersReportAFailedSave) {
             dir.write(w.file, "old");
             init_settings();
             settings.log_header = "abcd";
-            script::reset();
-            host_faults::fail_nth(call, 1);
             const std::string folder = dir.path.string() + "/", path = folder + w.file;
-            int code = script::call_catching_exit([&] { w.write(folder, path); });
-            host_faults::reset();
-            const std::string& tail = call == Call::Create ? w.open_failed : w.write_failed;
-            const std::string& out = script::output();
-            EXPECT_EQ(code, 1) << w.file << " " << static_cast<int>(call);
-            EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
-                << w.file << " " << static_cast<int>(call) << ": " << utf8(out);
+            expect_failure_report(call, [&] { w.write(folder, path); },
+                                  call == Call::Create ? w.open_failed : w.write_failed, w.file);
             EXPECT_EQ(dir.read(w.file), "old");
             EXPECT_EQ(dir.listing(), w.file);
         }
@@ -327,15 +334,8 @@ TEST_F(Files, ReadersReportAFailedRead) {
             dir.write(r.file, "; Velmir.exe version 3.5\r\n");
             const std::string path = dir.file(r.file);
             init_settings();
-            script::reset();
-            host_faults::fail_nth(call, 1);
-            int code = script::call_catching_exit([&] { r.read(path); });
-            host_faults::reset();
-            const std::string& tail = call == Call::Open ? r.open_failed : r.read_failed;
-            const std::string& out = script::output();
-            EXPECT_EQ(code, 1) << r.file << " " << static_cast<int>(call);
-            EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
-                << r.file << " " << static_cast<int>(call) << ": " << utf8(out);
+            expect_failure_report(call, [&] { r.read(path); }, call == Call::Open ? r.open_failed : r.read_failed,
+                                  r.file);
         }
     }
 }
