@@ -5,8 +5,10 @@
 // Left out are the inputs for which the format itself cannot carry a value:
 // a text, board title or board password holding "$" (a key inside a value,
 // or inside the board lists that the $U to $Z lines carry, takes the line
-// for another row), and an escaped text with a lone lead byte before a double quote (escaping
-// drops that byte; see escape_roundtrip.cpp). Differences the format documents are made before
+// for another row), a board password that holds a full-width blank (81h 40h at any byte: the
+// reader removes blanks in one pass, and removing one can join the bytes around it into
+// another, which the next reading removes), and an escaped text with a lone lead byte before
+// a double quote (escaping drops that byte; see escape_roundtrip.cpp). Differences the format documents are made before
 // comparing: boards without a title are not written, nor is an empty last
 // external macro entry.
 #include <string>
@@ -83,7 +85,8 @@ bool carried_by_the_format() {
         if (s.external_macros[i].view().find('$') != std::string_view::npos) return false;
     for (int i = 1; i <= s.board_count; ++i)
         if (s.boards[i].title.view().find('$') != std::string_view::npos ||
-            s.boards[i].password.view().find('$') != std::string_view::npos)
+            s.boards[i].password.view().find('$') != std::string_view::npos ||
+            s.boards[i].password.view().find("\x81\x40") != std::string_view::npos)
             return false;
     for (std::string_view t : {s.text_directory.view(), s.memo_running.view(), s.memo_done.view(),
                                s.reply_message.view()})

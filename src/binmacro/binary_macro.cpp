@@ -83,9 +83,9 @@ void build_macro_image(MacroImage& image) {
     append_byte(image, kEndOfMacro);
 }
 
-bool write_image_byte(platform::OutputFile& file, std::uint8_t b) {
+bool write_image_byte(files::OutputFile& file, std::uint8_t b) {
     char c = static_cast<char>(b);
-    return platform::write_output(file, std::string_view(&c, 1));
+    return files::write_output(file, std::string_view(&c, 1));
 }
 
 WriteReport check_binary_macro_fits() {
@@ -100,7 +100,7 @@ WriteReport check_binary_macro_fits() {
 
 WriteReport write_binary_macro() {
     static MacroImage image;
-    static platform::OutputFile file;
+    static files::OutputFile file;
     Line path = launcher_path(file_extension);
     // The console shows the extension in lower case.
     Line shown = launcher_path(shown_extension);
@@ -108,11 +108,11 @@ WriteReport write_binary_macro() {
     build_macro_image(image);
     if (!log_header_names_a_file()) return create_failure();
     if (image.incomplete) return too_large_failure();
-    if (!platform::create_output(file, path)) return create_failure();
+    if (!files::create_output(file, path)) return create_failure();
     bool written = true;
     for (std::uint16_t i = 0; written && i < image.used; ++i) written = write_image_byte(file, image.bytes[i]);
-    if (!written) platform::discard_output(file);
-    if (!written || !platform::commit_output(file)) {
+    if (!written) files::discard_output(file);
+    if (!written || !files::commit_output(file)) {
         report_error_mark();
         return create_failure();
     }

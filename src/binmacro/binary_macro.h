@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/output_file.h"
 #include "settings/derived.h"
 
 inline constexpr std::uint16_t kMacroImageSize = 1024;
@@ -29,7 +29,7 @@ std::uint8_t variable_number(char name);
 void build_macro_image(MacroImage& image);
 
 // False when the byte could not be written.
-bool write_image_byte(platform::OutputFile& file, std::uint8_t b);
+bool write_image_byte(files::OutputFile& file, std::uint8_t b);
 
 // Whether the launcher fits in its 1024 bytes. Asked before either file is
 // written, so that a .MAC never stands beside an .MBC of another launcher;

@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "console/report.h"
 #include "files/line_reader.h"
+#include "files/output_file.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 
@@ -96,8 +97,8 @@ void read_tool_config(std::string_view path) {
 
 void write_tool_config(std::string_view path) {
     using namespace config_text;
-    static platform::OutputFile file;
-    if (!platform::create_output(file, path)) fail_open(tool_open_failed);
+    static files::OutputFile file;
+    if (!files::create_output(file, path)) fail_open(tool_open_failed);
     report_start(tool_writing, path);
     Text<64> lines[7];
     lines[0] = cfg_version_line;
@@ -111,10 +112,10 @@ void write_tool_config(std::string_view path) {
         append_decimal(lines[3 + i], codes[i]);
     }
     for (const auto& line : lines) {
-        platform::write_output(file, line);
-        platform::write_output(file, "\r\n");
+        files::write_output(file, line);
+        files::write_output(file, "\r\n");
     }
-    if (!platform::commit_output(file)) {
+    if (!files::commit_output(file)) {
         report_error_mark();
         fail_with(tool_write_failed);
     }

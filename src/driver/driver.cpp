@@ -6,7 +6,8 @@
 #include "console/report.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
-#include "platform/platform.h"
+#include "files/paths.h"
+#include "platform/host.h"
 #include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/settings.h"
@@ -18,11 +19,6 @@ void show_usage() {
     for (std::string_view line : {usage_1, usage_2, std::string_view{}, usage_4, usage_5, usage_6, usage_7,
                                   usage_8, usage_9})
         console_line(line);
-}
-
-bool is_separator_at(std::string_view s, std::size_t i) {
-    char c = s[i];
-    return c == '\\' || c == ':' || c == '/';
 }
 
 // A host path the program holds as text, NUL-terminated for the host calls.
@@ -37,11 +33,7 @@ struct HostPath {
 // Makes the folder and whatever of its parents is missing.
 bool make_folders(std::string_view folder) {
     for (std::size_t i = 1; i <= folder.size(); ++i) {
-        if (i < folder.size() && is_pair_at(folder, i)) {
-            ++i;
-            continue;
-        }
-        if (i < folder.size() && folder[i] != '/' && folder[i] != '\\') continue;
+        if (i < folder.size() && !files::is_separator_at(folder, i)) continue;
         HostPath part(folder.substr(0, i));
         if (platform::file_kind(part.bytes) == platform::FileKind::Missing && !platform::make_directory(part.bytes))
             return false;
@@ -54,14 +46,14 @@ bool make_folders(std::string_view folder) {
 // missing. Without either it stays the program's directory, whose failure
 // is then reported.
 Line new_tool_config_path() {
-    Text<67> directory = platform::program_directory();
+    Text<67> directory = files::program_directory();
     Line path(directory);
     path.append(driver_text::tool_config_name);
     // An unknown program directory leaves the current one in its place.
     if (platform::is_writable(directory.empty() ? "." : HostPath(directory).bytes)) return path;
     Line folder = user_config_folder();
     if (folder.empty() || !make_folders(folder)) return path;
-    return platform::join_path(folder, driver_text::tool_config_name);
+    return files::join_path(folder, driver_text::tool_config_name);
 }
 
 void load_tool_config() {
@@ -148,13 +140,8 @@ bool parse_command_line(int argc, const char* const* argv) {
 
 SplitName split_name(std::string_view path) {
     std::size_t cut = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (is_pair_at(path, i)) {
-            ++i;
-            continue;
-        }
-        if (is_separator_at(path, i)) cut = i + 1;
-    }
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (files::is_separator_at(path, i) || path[i] == ':') cut = i + 1;
     SplitName split;
     split.directory = path.substr(0, cut);
     split.name = path.substr(cut);
@@ -164,7 +151,7 @@ SplitName split_name(std::string_view path) {
 Line user_config_folder() {
     Line base;
     if (!platform::user_config_directory(base)) return {};
-    Line folder = platform::join_path(base, driver_text::user_folder_name);
+    Line folder = files::join_path(base, driver_text::user_folder_name);
     // A folder name that does not fit names no folder at all.
     if (folder.full()) return {};
     return folder;
@@ -173,26 +160,26 @@ Line user_config_folder() {
 Line search_config_file(std::string_view name, std::string_view user_folder) {
     Line found;
     Line in_user_folder;
-    if (!user_folder.empty()) in_user_folder = platform::join_path(user_folder, name);
-    if (platform::is_regular_file(name)) {
+    if (!user_folder.empty()) in_user_folder = files::join_path(user_folder, name);
+    if (files::is_regular_file(name)) {
         found = name;
     } else {
-        Line candidate(platform::program_directory());
+        Line candidate(files::program_directory());
         candidate.append(name);
-        if (!platform::program_directory().empty() && platform::is_regular_file(candidate)) {
+        if (!files::program_directory().empty() && files::is_regular_file(candidate)) {
             found = candidate;
-        } else if (!in_user_folder.empty() && !in_user_folder.full() && platform::is_regular_file(in_user_folder)) {
+        } else if (!in_user_folder.empty() && !in_user_folder.full() && files::is_regular_file(in_user_folder)) {
             found = in_user_folder;
         } else {
             Line entry;
             for (int i = 0; found.empty() && platform::path_entry(i, entry); ++i) {
-                candidate = platform::join_path(entry, name);
-                if (platform::is_regular_file(candidate)) found = candidate;
+                candidate = files::join_path(entry, name);
+                if (files::is_regular_file(candidate)) found = candidate;
             }
         }
     }
     if (found.empty()) return found;
-    return lower_sjis(platform::full_path(found));
+    return lower_sjis(files::full_path(found));
 }
 
 int run_program(int argc, const char* const* argv) {

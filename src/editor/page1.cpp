@@ -7,6 +7,7 @@
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
+#include "files/paths.h"
 #include "platform/platform.h"
 #include "settings/derived.h"
 #include "settings/settings.h"
@@ -54,13 +55,7 @@ CellText row_value(std::int16_t row) {
 // True when the last character of s is a backslash of its own, not the
 // second byte of a double-byte character (such as 95h 5Ch).
 bool ends_in_separator(std::string_view s) {
-    std::size_t i = 0, last = 0;
-    if (s.empty()) return false;
-    while (i < s.size()) {
-        last = i;
-        i += is_pair_at(s, i) ? 2 : 1;
-    }
-    return s.size() - last == 1 && s[last] == '\\';
+    return !s.empty() && s.back() == '\\' && files::is_separator_at(s, s.size() - 1);
 }
 
 struct Page1 {

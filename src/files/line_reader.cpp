@@ -7,17 +7,14 @@
 // two reads is copied, and only its first 255 bytes.
 #include "files/line_reader.h"
 
+#include "files/paths.h"
+
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VELMIR_X86 1
 #endif
-
-// The program's path resolution (drive letters, separators, case matching).
-namespace posix_host {
-bool resolve(std::string_view path, char* out, std::size_t size);
-}
 
 namespace files {
 
@@ -211,7 +208,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.watch.count = 0;
     for (bool& w : reader.watch.is_watched) w = false;
     char host[1024];
-    if (!posix_host::resolve(path, host, sizeof host)) return false;
+    if (!resolve_path(path, host, sizeof host)) return false;
     platform::FileKind kind = platform::file_kind(host);
     if (kind == platform::FileKind::Missing || kind == platform::FileKind::Directory) return false;
     return platform::open_for_reading(host, reader.file);

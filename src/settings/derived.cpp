@@ -1,5 +1,6 @@
 #include "settings/derived.h"
 
+#include "files/paths.h"
 #include "settings/derived_texts.h"
 
 using namespace derived_text;

@@ -16,17 +16,17 @@ void append_two_digits(Text<32>& out, int value) {
     append_decimal(out, static_cast<unsigned long>(value));
 }
 
-bool write_piece(platform::OutputFile& file, std::string_view bytes) { return platform::write_output(file, bytes); }
+bool write_piece(files::OutputFile& file, std::string_view bytes) { return files::write_output(file, bytes); }
 
 // A value line goes out in pieces: with a $U list it may be longer than a
 // Line can hold.
-bool write_value_line(platform::OutputFile& file, const MacroVariable& variable) {
+bool write_value_line(files::OutputFile& file, const MacroVariable& variable) {
     return write_piece(file, indent) && write_piece(file, variable_key(variable.name)) && write_piece(file, quote) &&
            write_piece(file, variable.free_text ? escape_macro_text(variable.value).view() : variable.value) &&
            write_source_line(file, quote);
 }
 
-bool write_board_line(platform::OutputFile& file, const BoardEntry& board) {
+bool write_board_line(files::OutputFile& file, const BoardEntry& board) {
     Line line(";");
     line.append(search_mark(board.search));
     line.append(variable_mark);
@@ -41,7 +41,7 @@ bool write_board_line(platform::OutputFile& file, const BoardEntry& board) {
     return write_source_line(file, line);
 }
 
-bool write_header(platform::OutputFile& file) {
+bool write_header(files::OutputFile& file) {
     Text<32> stamp = format_timestamp();
     Line title(title_open);
     title.append(settings.log_header);
@@ -53,7 +53,7 @@ bool write_header(platform::OutputFile& file) {
            write_source_line(file, macro_start) && write_source_line(file, main_label);
 }
 
-bool write_body(platform::OutputFile& file) {
+bool write_body(files::OutputFile& file) {
     static LauncherValues values;
     collect_launcher_values(values);
     for (const MacroVariable& variable : values.variables) {
@@ -65,7 +65,7 @@ bool write_body(platform::OutputFile& file) {
     return write_source_line(file, call_main) && write_source_line(file, macro_end);
 }
 
-bool write_board_block(platform::OutputFile& file) {
+bool write_board_block(files::OutputFile& file) {
     if (settings.board_count <= 0) return true;
     if (!write_source_line(file, board_start)) return false;
     for (int i = 1; i <= settings.board_count; ++i)
@@ -125,22 +125,22 @@ Text<8> variable_key(char name) {
     return key;
 }
 
-bool write_source_line(platform::OutputFile& file, std::string_view line) {
+bool write_source_line(files::OutputFile& file, std::string_view line) {
     return write_piece(file, line) && write_piece(file, "\r\n");
 }
 
 WriteReport write_macro_source() {
     if (settings.log_header.empty()) return {};
-    static platform::OutputFile file;
+    static files::OutputFile file;
     Line path = launcher_path(file_extension);
     // The console shows the extension in lower case.
     Line shown = launcher_path(shown_extension);
-    if (!log_header_names_a_file() || !platform::create_output(file, path)) return write_failure();
+    if (!log_header_names_a_file() || !files::create_output(file, path)) return write_failure();
     report_start(writing, shown);
     bool written = write_header(file) && write_body(file) && write_board_block(file);
     // Only a complete file replaces the old one.
-    if (!written) platform::discard_output(file);
-    if (!written || !platform::commit_output(file)) {
+    if (!written) files::discard_output(file);
+    if (!written || !files::commit_output(file)) {
         report_error_mark();
         return write_failure();
     }

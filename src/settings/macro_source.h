@@ -4,7 +4,7 @@
 // in a comment block, so that nothing is lost between runs.
 #include <string_view>
 
-#include "platform/platform.h"
+#include "files/output_file.h"
 #include "settings/derived.h"
 #include "text/text.h"
 
@@ -30,4 +30,4 @@ std::string_view quoted_value(std::string_view line);
 Text<8> variable_key(char name);
 
 // False when the line could not be written.
-bool write_source_line(platform::OutputFile& file, std::string_view line);
+bool write_source_line(files::OutputFile& file, std::string_view line);

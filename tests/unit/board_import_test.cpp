@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "boardlog/board_import.h"
+#include "files/paths.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
@@ -317,7 +318,7 @@ TEST_F(ImportTest, MissingLog) {
 
 TEST_F(ImportTest, ReadFailure) {
     // Reading the start of this process's memory fails with an I/O error.
-    if (!platform::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    if (!files::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc";
     set_boards({{"#001 OLD1     text", "pw1", true}});
     EXPECT_EQ(script::call_catching_exit([] { import_board_list("/proc/self/mem"); }), 1);
     EXPECT_EQ(script::output(),

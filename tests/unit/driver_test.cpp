@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "driver/driver.h"
+#include "files/paths.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
@@ -77,7 +78,7 @@ TEST(ConfigSearch, CurrentDirectoryThenUserFolderThenPathEntries) {
     std::string expected = (dir.path / "P2" / "ZOR.CFG").string();
     for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(found.view(), expected);
-    EXPECT_TRUE(platform::is_regular_file(found));
+    EXPECT_TRUE(files::is_regular_file(found));
 
     // A user folder comes before PATH, and is passed over when it lacks the file.
     std::filesystem::create_directories(dir.path / "user");
@@ -104,9 +105,9 @@ TEST(FullPath, ResolvesDotsLexically) {
     TempDir dir;
     ChangeDir in(dir.path);
     std::string base = std::filesystem::current_path().string();
-    EXPECT_EQ(platform::full_path("a/./b/../c.cfg").view(), base + "/a/c.cfg");
-    EXPECT_EQ(platform::full_path("/x/../y/z").view(), "/y/z");
-    EXPECT_EQ(platform::full_path("/../..").view(), "/");
+    EXPECT_EQ(files::full_path("a/./b/../c.cfg").view(), base + "/a/c.cfg");
+    EXPECT_EQ(files::full_path("/x/../y/z").view(), "/y/z");
+    EXPECT_EQ(files::full_path("/../..").view(), "/");
 }
 
 }  // namespace

@@ -14,7 +14,16 @@
 
 #include "platform/host.h"
 
-namespace platform {
+// The unit tests build this file a second time into a namespace of its own
+// and put a fake in front of it that fails chosen calls and passes the rest
+// on here (tests/support/host_faults.cpp).
+#ifndef VELMIR_HOST_NAMESPACE
+#define VELMIR_HOST_NAMESPACE platform
+#endif
+
+namespace VELMIR_HOST_NAMESPACE {
+
+using namespace platform;  // the boundary's types
 
 namespace {
 
@@ -198,4 +207,4 @@ DateTime local_time() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-}  // namespace platform
+}  // namespace VELMIR_HOST_NAMESPACE

@@ -1,0 +1,85 @@
+#include "files/output_file.h"
+
+#include <cstring>
+
+#include "files/paths.h"
+
+namespace files {
+
+namespace {
+
+bool flush_output(OutputFile& file) {
+    if (!file.failed && file.buffered != 0 && !platform::write_all(file.handle, file.buffer, file.buffered))
+        file.failed = true;
+    file.buffered = 0;
+    return !file.failed;
+}
+
+void drop_temporary(OutputFile& file) {
+    if (file.temp[0] != '\0') platform::remove_file(file.temp);
+    file.temp[0] = '\0';
+}
+
+}  // namespace
+
+bool create_output(OutputFile& file, std::string_view path) {
+    file.handle = {};
+    file.temp[0] = '\0';
+    file.buffered = 0;
+    file.failed = false;
+    char given[sizeof file.target];
+    if (!resolve_path(path, given, sizeof given)) return false;
+    // A launcher is often a link into an emulator's shared folder: the file
+    // the terminal reads is the one replaced, and the link stays a link.
+    if (!platform::link_target(given, file.target, sizeof file.target)) return false;
+    switch (platform::file_kind(file.target)) {
+    case platform::FileKind::Missing:
+        break;
+    case platform::FileKind::Regular:
+        if (!platform::is_writable(file.target)) return false;
+        break;
+    default:
+        return false;
+    }
+    std::string_view target(file.target);
+    std::size_t dir_len = 0;
+    for (std::size_t i = 0; i < target.size(); ++i)
+        if (is_separator_at(target, i)) dir_len = i + 1;
+    char directory[sizeof file.target];
+    std::memcpy(directory, file.target, dir_len);
+    directory[dir_len] = '\0';
+    if (platform::create_temporary(directory, file.temp, sizeof file.temp, file.handle)) return true;
+    file.temp[0] = '\0';
+    return false;
+}
+
+bool write_output(OutputFile& file, std::string_view bytes) {
+    if (file.failed) return false;
+    while (!bytes.empty()) {
+        std::size_t room = sizeof file.buffer - file.buffered;
+        std::size_t n = bytes.size() < room ? bytes.size() : room;
+        std::memcpy(file.buffer + file.buffered, bytes.data(), n);
+        file.buffered += n;
+        bytes.remove_prefix(n);
+        if (file.buffered == sizeof file.buffer && !flush_output(file)) return false;
+    }
+    return true;
+}
+
+bool commit_output(OutputFile& file) {
+    bool ok = flush_output(file) && platform::sync_file(file.handle);
+    if (!platform::close_written(file.handle)) ok = false;
+    if (ok) ok = platform::put_in_place(file.temp, file.target);
+    if (ok)
+        file.temp[0] = '\0';
+    else
+        drop_temporary(file);
+    return ok;
+}
+
+void discard_output(OutputFile& file) {
+    if (file.handle.open()) platform::close_written(file.handle);
+    drop_temporary(file);
+}
+
+}  // namespace files

@@ -1,0 +1,161 @@
+#include "files/paths.h"
+
+#include <cstring>
+
+#include "platform/host.h"
+
+namespace files {
+
+namespace {
+
+bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Puts the folder of VELMIR_DRIVE_<letter> in front, when the path starts
+// with a drive letter whose variable is set, and takes the "X:" off.
+bool map_drive(std::string_view& path, char* out, std::size_t size, std::size_t& n) {
+    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return true;
+    char name[] = "VELMIR_DRIVE_X";
+    name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
+    Line root;
+    if (!platform::environment(name, root) || root.empty()) return true;
+    if (root.size() + 2 >= size) return false;
+    std::memcpy(out, root.bytes, root.size());
+    n = root.size();
+    if (!is_separator_at(root, n - 1) && path.size() > 2 && !is_separator_at(path, 2)) out[n++] = '/';
+    path.remove_prefix(2);
+    return true;
+}
+
+// Appends `s` with every separator made "/".
+bool copy_with_slashes(std::string_view s, char* out, std::size_t size, std::size_t& n) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (n + 2 >= size) return false;
+        out[n++] = is_separator_at(s, i) ? '/' : s[i];
+    }
+    out[n] = '\0';
+    return true;
+}
+
+// Walks the components of a host path; the first that is missing in exact
+// case is looked up without regard to case, and so on to the end.
+void match_case(char* out, std::size_t n) {
+    std::string_view all(out, n);
+    std::size_t start = out[0] == '/' ? 1 : 0;
+    while (start < n) {
+        std::size_t stop = start;
+        while (stop < n && !is_separator_at(all, stop)) ++stop;
+        char saved = out[stop];
+        out[stop] = '\0';
+        if (!platform::entry_exists(out)) {
+            char dir[1024];
+            std::size_t dir_len = start == 0 ? 0 : start - 1;
+            if (dir_len == 0 && out[0] == '/') dir_len = 1;  // the root
+            std::memcpy(dir, out, dir_len);
+            dir[dir_len] = '\0';
+            if (!platform::match_entry_case(dir, out + start)) {
+                out[stop] = saved;
+                return;  // the rest does not exist in any case
+            }
+        }
+        out[stop] = saved;
+        start = stop + 1;
+    }
+}
+
+}  // namespace
+
+bool is_separator_at(std::string_view s, std::size_t i) {
+    if (s[i] == '/') return true;
+    if (s[i] != '\\') return false;
+    // A byte that cannot lead a pair ends a character, so the lead bytes
+    // after it pair up among themselves: after an odd run of them the 5Ch
+    // is the second byte of a pair.
+    std::size_t leads = 0;
+    while (leads < i && is_sjis_lead(static_cast<unsigned char>(s[i - 1 - leads]))) ++leads;
+    return leads % 2 == 0;
+}
+
+bool resolve_path(std::string_view path, char* out, std::size_t size) {
+    std::size_t n = 0;
+    out[0] = '\0';
+    if (!map_drive(path, out, size, n)) return false;
+    if (!copy_with_slashes(path, out, size, n)) return false;
+    if (n != 0 && !platform::entry_exists(out)) match_case(out, n);
+    return true;
+}
+
+Text<67> program_directory() {
+    Text<67> dir;
+    Line file;
+    if (!platform::program_file(file)) return dir;
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (is_separator_at(file, i)) cut = i + 1;
+    // A directory longer than a DOS directory may be counts as unknown,
+    // never as a cut (and wrong) path.
+    if (cut == 0 || cut > Text<67>::capacity) return dir;
+    dir = file.view().substr(0, cut);
+    return dir;
+}
+
+Line join_path(std::string_view directory, std::string_view name) {
+    Line out(directory);
+    if (!directory.empty() && !is_separator_at(directory, directory.size() - 1)) out.push_back('/');
+    out.append(name);
+    return out;
+}
+
+bool is_regular_file(std::string_view path) {
+    char host[1024];
+    return resolve_path(path, host, sizeof host) && platform::file_kind(host) == platform::FileKind::Regular;
+}
+
+Line full_path(std::string_view path) {
+    char joined[1024];
+    std::size_t n = 0;
+    bool drive = path.size() >= 2 && path[1] == ':';
+    bool absolute = drive || (!path.empty() && is_separator_at(path, 0));
+    if (!absolute) {
+        Line here;
+        if (!platform::current_directory(here)) platform::fatal_host_error("cannot read the current directory");
+        std::memcpy(joined, here.bytes, here.size());
+        n = here.size();
+        if (n == 0 || !is_separator_at(here, n - 1)) joined[n++] = '/';
+    }
+    if (n + path.size() >= sizeof joined) platform::fatal_host_error("path too long");
+    std::memcpy(joined + n, path.data(), path.size());
+    n += path.size();
+
+    // Resolve "." and ".." lexically, one component at a time; each
+    // separator kept is the one that stood there.
+    std::string_view all(joined, n);
+    Line out;
+    std::size_t i = 0;
+    if (drive) {
+        out.append(all.substr(0, 2));
+        i = 2;
+    }
+    char sep = '/';
+    if (i < all.size() && is_separator_at(all, i)) {
+        sep = all[i];
+        out.push_back(sep);
+        ++i;
+    }
+    std::size_t root = out.size();
+    while (i <= all.size()) {
+        std::size_t j = i;
+        while (j < all.size() && !is_separator_at(all, j)) ++j;
+        std::string_view part = all.substr(i, j - i);
+        if (part == "..") {
+            while (out.size() > root && !is_separator_at(out, out.size() - 1)) out.pop_back();
+            if (out.size() > root) out.pop_back();
+        } else if (!part.empty() && part != ".") {
+            if (out.size() > root) out.push_back(j < all.size() ? all[j] : sep);
+            out.append(part);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+}  // namespace files

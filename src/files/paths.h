@@ -1,0 +1,41 @@
+#pragma once
+// DOS paths on any host: separators, drive letters, case, full paths.
+//
+// The program's paths are its own Shift-JIS byte strings, DOS style or not:
+// "/" and "\" both separate directories, a name that does not exist exactly
+// is matched without regard to ASCII case, and "X:" maps to the folder named
+// by VELMIR_DRIVE_X when that is set.
+#include <cstddef>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace files {
+
+// True when byte i of s separates directories: a "/", or a "\" that is not
+// the second byte of a double-byte character (as in 83h 5Ch).
+bool is_separator_at(std::string_view s, std::size_t i);
+
+// Turns a program path into the host path that names it: the drive letter
+// mapped, "\" made "/", and each component that does not exist exactly
+// matched without regard to ASCII case (an exact match first). Components
+// that exist in no case are kept as given: the file may be about to be
+// created. False when the result does not fit in `size` bytes.
+bool resolve_path(std::string_view path, char* out, std::size_t size);
+
+// The running program's directory with its final separator, or empty when
+// the host cannot tell it or it would not fit in 67 bytes.
+Text<67> program_directory();
+
+// Joins a search-list entry and a file name with "/" unless the entry
+// already ends in a separator.
+Line join_path(std::string_view directory, std::string_view name);
+
+// True for an existing file that is not a directory.
+bool is_regular_file(std::string_view path);
+
+// The path with the current directory in front of a relative name and the
+// "." and ".." parts resolved.
+Line full_path(std::string_view path);
+
+}  // namespace files

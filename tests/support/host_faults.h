@@ -1,0 +1,26 @@
+#pragma once
+// A fake of the host's file calls for the unit tests: it passes every call
+// on to the real host unless a test has asked for one to fail, so that the
+// failure paths of the file code run on any host.
+#include <string>
+
+namespace host_faults {
+
+enum class Call {
+    Open,    // open_for_reading
+    Create,  // create_temporary: opening a file to write
+    Read,    // read_some
+    Write,   // write_all
+    Sync,    // sync_file
+    Close,   // close_written
+    Rename,  // put_in_place
+};
+
+// The nth call of that kind from now on (1: the next one) fails.
+void fail_nth(Call call, int n);
+// What program_file tells from now on; `known` false: the host cannot tell.
+void set_program_file(bool known, const std::string& path = "");
+// Every call goes to the real host again.
+void reset();
+
+}  // namespace host_faults

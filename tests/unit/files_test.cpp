@@ -1,0 +1,351 @@
+// Paths and output files over the host's calls, with the host's failures
+// brought about by the fault fake.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "binmacro/binary_macro.h"
+#include "config/config.h"
+#include "console/report.h"
+#include "files/output_file.h"
+#include "files/paths.h"
+#include "settings/macro_source.h"
+#include "settings/settings.h"
+#include "support/console_script.h"
+#include "support/host_faults.h"
+#include "support/sjis.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host_faults::Call;
+
+// Every test starts and ends with the real host.
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override { host_faults::reset(); }
+    void TearDown() override { host_faults::reset(); }
+};
+
+std::string resolved(std::string_view path) {
+    char out[1024];
+    if (!files::resolve_path(path, out, sizeof out)) return "<does not fit>";
+    return out;
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// ---- separators ------------------------------------------------------------
+
+// What the test must agree with: the string read from its start, a pair
+// at a time.
+bool separator_by_reading(std::string_view s, std::size_t at) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (is_pair_at(s, i)) {
+            if (at == i + 1) return false;
+            ++i;
+        } else if (i == at) {
+            return s[i] == '/' || s[i] == '\\';
+        }
+    }
+    return false;
+}
+
+TEST_F(Files, SeparatorTestKnowsTrailBytes) {
+    EXPECT_TRUE(files::is_separator_at("a/b", 1));
+    EXPECT_TRUE(files::is_separator_at("a\\b", 1));
+    EXPECT_FALSE(files::is_separator_at("a:b", 1));
+    EXPECT_FALSE(files::is_separator_at("\x83\\", 1));         // ソ
+    EXPECT_TRUE(files::is_separator_at("\x81\x81\\", 2));      // a pair of lead bytes, then "\"
+    EXPECT_FALSE(files::is_separator_at("\x81\x81\x83\\", 3));
+    EXPECT_TRUE(files::is_separator_at("\x83/", 1));           // "/" is never a second byte
+    // Every string of up to six bytes over the bytes that matter.
+    const char alphabet[] = {'a', '\\', '/', '\x81', '\x83', '\xE0', '\x40'};
+    std::string s;
+    std::function<void()> all = [&] {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            ASSERT_EQ(files::is_separator_at(s, i), separator_by_reading(s, i)) << "byte " << i << " of " << s;
+        if (s.size() == 6) return;
+        for (char c : alphabet) {
+            s.push_back(c);
+            all();
+            s.pop_back();
+        }
+    };
+    all();
+}
+
+TEST_F(Files, JoinPathAddsASlashUnlessTheEntryEndsInASeparator) {
+    struct Case {
+        std::string dir, joined;
+    } cases[] = {
+        {"", "zor.cfg"},
+        {"/usr/bin", "/usr/bin/zor.cfg"},
+        {"/usr/bin/", "/usr/bin/zor.cfg"},
+        {"c:\\zor\\", "c:\\zor\\zor.cfg"},
+        {"c:\\\x95\\", "c:\\\x95\\/zor.cfg"},  // ends in 表, whose second byte is 5Ch
+    };
+    for (const Case& c : cases) EXPECT_EQ(files::join_path(c.dir, "zor.cfg").view(), c.joined) << c.dir;
+}
+
+TEST_F(Files, FullPathSplitsOnlyAtSingleByteSeparators) {
+    EXPECT_EQ(files::full_path("/a/\x95\\/../b").view(), "/a/b");
+    // A part goes in after the separator that follows it; the last part after
+    // the root's.
+    EXPECT_EQ(files::full_path("/\x81\x81\\x\\..\\y").view(), "/\x81\x81/y");
+    EXPECT_EQ(files::full_path("d:\\zor\\.\\mac\\..\\send").view(), "d:\\zor\\send");
+}
+
+// ---- the program's directory ------------------------------------------------
+
+TEST_F(Files, ProgramDirectoryOnlyWhenItFitsADosDirectory) {
+    const std::string fits = "/" + std::string(65, 'd') + "/";  // 67 bytes
+    struct Case {
+        bool known;
+        std::string file, dir;
+    } cases[] = {
+        {true, "/usr/local/bin/velmir", "/usr/local/bin/"},
+        {true, fits + "velmir", fits},
+        {true, "/" + std::string(66, 'd') + "/velmir", ""},  // 68 bytes: unknown, not cut
+        {true, "velmir", ""},
+        {false, "", ""},
+    };
+    for (const Case& c : cases) {
+        host_faults::set_program_file(c.known, c.file);
+        EXPECT_EQ(files::program_directory().view(), c.dir) << c.file;
+    }
+}
+
+// ---- resolving paths ------------------------------------------------------------
+
+TEST_F(Files, DriveLettersMapToTheirFolders) {
+    TempDir dir;
+    const std::string root = dir.path.string();
+    setenv("VELMIR_DRIVE_D", root.c_str(), 1);
+    setenv("VELMIR_DRIVE_F", (root + "/").c_str(), 1);
+    setenv("VELMIR_DRIVE_G", "", 1);
+    unsetenv("VELMIR_DRIVE_E");
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"d:\\zor\\mac\\hst1.mac", root + "/zor/mac/hst1.mac"},
+        {"D:\\zor", root + "/zor"},  // either case of letter
+        {"d:zor", root + "/zor"},
+        {"d:", root},
+        {"f:\\zor", root + "//zor"},
+        {"f:zor", root + "/zor"},
+        {"e:\\zor\\mac", "e:/zor/mac"},  // no variable: used as it stands
+        {"g:\\zor", "g:/zor"},          // an empty one counts as none
+        {"d:\\\x83\\\\x", root + "/\x83\\/x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolved(c.in), c.out) << c.in;
+    unsetenv("VELMIR_DRIVE_D");
+    unsetenv("VELMIR_DRIVE_F");
+    unsetenv("VELMIR_DRIVE_G");
+}
+
+TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {
+    TempDir dir;
+    const std::string root = dir.path.string();
+    fs::create_directories(dir.path / "Mac");
+    dir.write("Mac/abc.mac", "lower");
+    dir.write("Mac/ABC.MAC", "upper");
+    dir.write("Mac/Host1.Mac", "one");
+    EXPECT_EQ(resolved(root + "/Mac/abc.mac"), root + "/Mac/abc.mac");
+    EXPECT_EQ(resolved(root + "/Mac/ABC.MAC"), root + "/Mac/ABC.MAC");
+    std::string either = resolved(root + "/mac/Abc.mac");
+    EXPECT_TRUE(either == root + "/Mac/abc.mac" || either == root + "/Mac/ABC.MAC") << either;
+    EXPECT_EQ(resolved(root + "\\MAC\\host1.mac"), root + "/Mac/Host1.Mac");
+    // What exists in no case is kept as given, below the part that does.
+    EXPECT_EQ(resolved(root + "/mac/New/x.mac"), root + "/Mac/New/x.mac");
+    // Relative to the current directory.
+    ChangeDir in(dir.path);
+    EXPECT_EQ(resolved("mac\\host1.MAC"), "Mac/Host1.Mac");
+}
+
+// ---- output files ----------------------------------------------------------------
+
+bool write_whole(const std::string& path, const std::string& bytes) {
+    static files::OutputFile file;
+    if (!files::create_output(file, path)) return false;
+    if (!files::write_output(file, bytes)) {
+        files::discard_output(file);
+        return false;
+    }
+    return files::commit_output(file);
+}
+
+TEST_F(Files, NewFileIsPrivateReplacedFileKeepsItsMode) {
+    TempDir dir;
+    mode_t saved = umask(0);
+    EXPECT_TRUE(write_whole(dir.file("new.mac"), "new"));
+    umask(saved);
+    EXPECT_EQ(mode_of(dir.file("new.mac")), 0600u);
+    for (unsigned mode : {0640u, 0604u}) {
+        dir.write("old.mac", "old");
+        chmod(dir.file("old.mac").c_str(), mode);
+        EXPECT_TRUE(write_whole(dir.file("old.mac"), "replaced"));
+        EXPECT_EQ(dir.read("old.mac"), "replaced");
+        EXPECT_EQ(mode_of(dir.file("old.mac")), mode);
+    }
+    EXPECT_EQ(dir.listing(), "new.mac old.mac");
+}
+
+TEST_F(Files, CaseVariantIsReplacedInPlace) {
+    TempDir dir;
+    dir.write("abc.mac", "lower");
+    dir.write("ABC.MAC", "upper");
+    EXPECT_TRUE(write_whole(dir.file("ABC.MAC"), "new"));
+    EXPECT_TRUE(write_whole(dir.file("Host.MBC"), "made"));
+    EXPECT_TRUE(write_whole(dir.file("host.mbc"), "again"));
+    EXPECT_EQ(dir.read("abc.mac"), "lower");
+    EXPECT_EQ(dir.read("ABC.MAC"), "new");
+    EXPECT_EQ(dir.read("Host.MBC"), "again");
+    EXPECT_EQ(dir.listing(), "ABC.MAC Host.MBC abc.mac");
+}
+
+TEST_F(Files, WhatIsNoWritableFileIsNotReplaced) {
+    TempDir dir;
+    fs::create_directories(dir.path / "folder.mac");
+    fs::create_symlink("loop.mac", dir.path / "loop.mac");
+    EXPECT_FALSE(write_whole(dir.file("folder.mac"), "x"));
+    EXPECT_FALSE(write_whole(dir.file("loop.mac"), "x"));
+    EXPECT_FALSE(write_whole(dir.file("missing/x.mac"), "x"));
+    if (geteuid() != 0) {
+        dir.write("locked.mac", "old");
+        chmod(dir.file("locked.mac").c_str(), 0444);
+        EXPECT_FALSE(write_whole(dir.file("locked.mac"), "x"));
+        EXPECT_EQ(dir.read("locked.mac"), "old");
+        fs::remove(dir.path / "locked.mac");
+    }
+    EXPECT_EQ(dir.listing(), "folder.mac loop.mac");
+}
+
+TEST_F(Files, LinkIsFollowedToWhereItLeads) {
+    TempDir dir;
+    fs::create_directories(dir.path / "mac");
+    fs::create_directories(dir.path / "shared");
+    fs::create_symlink("../shared/new.mac", dir.path / "mac" / "new.mac");  // leads nowhere yet
+    EXPECT_TRUE(write_whole(dir.file("mac/new.mac"), "made"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "mac" / "new.mac"));
+    EXPECT_EQ(dir.read("shared/new.mac"), "made");
+    EXPECT_EQ(mode_of(dir.file("shared/new.mac")), 0600u);
+}
+
+// Each call that can fail on the way, for a file of two buffers: the old
+// file stays and no temporary file is left.
+TEST_F(Files, FailedSaveLeavesTheOldFile) {
+    struct Case {
+        Call call;
+        int nth;
+    } cases[] = {{Call::Create, 1}, {Call::Write, 1}, {Call::Write, 2}, {Call::Sync, 1},
+                 {Call::Close, 1},  {Call::Rename, 1}};
+    const std::string big(5000, 'x');
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("hst1.MAC", "old");
+        host_faults::fail_nth(c.call, c.nth);
+        EXPECT_FALSE(write_whole(dir.file("hst1.mac"), big)) << static_cast<int>(c.call) << " " << c.nth;
+        EXPECT_EQ(dir.read("hst1.MAC"), "old");
+        EXPECT_EQ(dir.listing(), "hst1.MAC");
+        host_faults::reset();
+    }
+}
+
+// Runs fn with the nth call of that kind failing; it must end the program
+// with exit code 1 and the console output must end with `tail`.
+void expect_failure_report(Call call, const std::function<void()>& fn, const std::string& tail,
+                           const std::string& what) {
+    script::reset();
+    host_faults::fail_nth(call, 1);
+    int code = script::call_catching_exit(fn);
+    host_faults::reset();
+    const std::string& out = script::output();
+    EXPECT_EQ(code, 1) << what << " " << static_cast<int>(call);
+    EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+        << what << " " << static_cast<int>(call) << ": " << utf8(out);
+}
+
+// A launcher writer's failure as command-line mode ends on it.
+void end_as_command_line(const WriteReport& report) {
+    if (report.written()) return;
+    console_line(report.message);
+    fail_with(report.cause);
+}
+
+// The same failures through the three writers: the failure report, exit
+// code 1, the old file.
+TEST_F(Files, WritersReportAFailedSave) {
+    const std::string check = sjis("原因がどこかにないか調べて下さい.\n");
+    const std::string source_failed = sjis("\a設定結果を書き込めません.\n") + check;
+    const std::string binary_failed = sjis("\a設定ファイルを作成出来ません.\n") + check;
+    struct Writer {
+        const char* file;
+        // Given the folder (with its separator) and the file's path, made
+        // beforehand: the exit jumps over the writer's frame.
+        std::function<void(const std::string&, const std::string&)> write;
+        std::string open_failed, write_failed;
+    } writers[] = {
+        {"abcd.MAC", [](const std::string& folder, const std::string&) {
+             settings.macro_directory = folder;
+             end_as_command_line(write_macro_source());
+         }, source_failed, "Error\n" + source_failed},
+        {"abcd.MBC", [](const std::string& folder, const std::string&) {
+             settings.macro_directory = folder;
+             end_as_command_line(write_binary_macro());
+         }, binary_failed, "Error\n" + binary_failed},
+        {"VELMIR.CFG", [](const std::string&, const std::string& path) { write_tool_config(path); },
+         sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"),
+         sjis("Error\n\aError: VELMIR.CFG を書き込めません.\n")},
+    };
+    for (const Writer& w : writers) {
+        for (Call call : {Call::Create, Call::Write, Call::Sync, Call::Close, Call::Rename}) {
+            TempDir dir;
+            dir.write(w.file, "old");
+            init_settings();
+            settings.log_header = "abcd";
+            const std::string folder = dir.path.string() + "/", path = folder + w.file;
+            expect_failure_report(call, [&] { w.write(folder, path); },
+                                  call == Call::Create ? w.open_failed : w.write_failed, w.file);
+            EXPECT_EQ(dir.read(w.file), "old");
+            EXPECT_EQ(dir.listing(), w.file);
+        }
+    }
+}
+
+// A read that fails, through the readers of VELMIR.CFG and the settings
+// file: the failure report and exit code 1.
+TEST_F(Files, ReadersReportAFailedRead) {
+    struct Reader {
+        const char* file;
+        std::function<void(const std::string&)> read;
+        std::string open_failed, read_failed;
+    } readers[] = {
+        {"VELMIR.CFG", [](const std::string& path) { read_tool_config(path); },
+         sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"), sjis("Error\n\aVELMIR.CFG を読み込めません.\n")},
+        {"host1.mac", [](const std::string& path) { read_macro_source(path); },
+         sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"), sjis("Error\n\a設定ファイルソースを読み込めません.\n")},
+    };
+    for (const Reader& r : readers) {
+        for (Call call : {Call::Open, Call::Read}) {
+            TempDir dir;
+            dir.write(r.file, "; Velmir.exe version 3.5\r\n");
+            const std::string path = dir.file(r.file);
+            init_settings();
+            expect_failure_report(call, [&] { r.read(path); }, call == Call::Open ? r.open_failed : r.read_failed,
+                                  r.file);
+        }
+    }
+}
+
+}  // namespace
