@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-
-#include <sys/resource.h>
 
 #include "binmacro/binary_macro.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
+#include "support/host_faults.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
 #include "support/write_report.h"
@@ -192,15 +190,9 @@ TEST(BinaryMacro, FailedWriteKeepsTheOldFile) {
     dir.write("abcd.MBC", "old contents");
     init_settings();
     settings.log_header = "abcd";
-    // Room for 50 bytes of the 110: the write fails part way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 50;
-    setrlimit(RLIMIT_FSIZE, &small);
+    host_faults::fail_nth(host_faults::Call::Write, 1);
     int code = write_into(dir);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    host_faults::reset();
     EXPECT_EQ(code, 1);
     EXPECT_EQ(shown, progress(dir, "abcd.mbc") + "\b\b\b\bError\n" +
                                     sjis("\a設定ファイルを作成出来ません.\n") + kCheckCause);

@@ -35,7 +35,7 @@ std::string cp932_of(const std::wstring& wide) {
     return {out, n};
 }
 
-TEST(WindowsPaths, Cp932ToWide) {
+TEST(WindowsConversions, Cp932ToWide) {
     struct Case {
         const char* cp932;
         const wchar_t* wide;
@@ -53,7 +53,7 @@ TEST(WindowsPaths, Cp932ToWide) {
     for (const auto& c : cases) EXPECT_EQ(wide_of(c.cp932), c.wide) << c.cp932;
 }
 
-TEST(WindowsPaths, WideToCp932TakesOnlyWhatCp932Holds) {
+TEST(WindowsConversions, WideToCp932TakesOnlyWhatCp932Holds) {
     EXPECT_EQ(cp932_of(L"C:\\\u8868\u793a"), std::string("C:\\") + kHyoji);
     // No best fit: "é" must not become "e", a name of another file.
     EXPECT_EQ(cp932_of(L"caf\u00e9"), "<failed>");
@@ -224,7 +224,7 @@ TEST(WindowsProcess, ProgramFileAndCurrentDirectory) {
     ASSERT_TRUE(platform::program_file(file));
     std::string path(file.view());
     EXPECT_EQ(path.substr(1, 2), ":\\");
-    EXPECT_NE(path.find("velmir_windows_unit.exe"), std::string::npos) << path;
+    EXPECT_NE(path.find("velmir_unit.exe"), std::string::npos) << path;
     Line cwd;
     ASSERT_TRUE(platform::current_directory(cwd));
     EXPECT_EQ(fs::path(std::string(cwd.view())), fs::current_path());
@@ -236,7 +236,7 @@ TEST(WindowsProcess, CommandLineInCp932) {
     platform::command_line(argc, argv);
     ASSERT_GE(argc, 1);
     EXPECT_EQ(argv[argc], nullptr);
-    EXPECT_NE(std::string(argv[0]).find("velmir_windows_unit"), std::string::npos);
+    EXPECT_NE(std::string(argv[0]).find("velmir_unit"), std::string::npos);
 }
 
 TEST(WindowsProcess, LocalTimeIsADate) {

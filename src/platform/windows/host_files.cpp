@@ -1,7 +1,6 @@
 // Windows host calls: the process, file tests, reading and writing files,
 // time. Every name goes through the wide calls in cp932 (wide.h).
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +8,16 @@
 #include "platform/host.h"
 #include "platform/windows/wide.h"
 
-namespace platform {
+// The unit tests build this file a second time into a namespace of its own
+// and put a fake in front of it that fails chosen calls and passes the rest
+// on here (tests/support/host_faults.cpp).
+#ifndef VELMIR_HOST_NAMESPACE
+#define VELMIR_HOST_NAMESPACE platform
+#endif
+
+namespace VELMIR_HOST_NAMESPACE {
+
+using namespace platform;  // the boundary's types
 
 namespace {
 
@@ -76,27 +84,6 @@ SECURITY_ATTRIBUTES* owner_only() {
 }  // namespace
 
 // ---- process -------------------------------------------------------------
-
-void command_line(int& argc, char**& argv) {
-    // The narrow arguments went through the system's ANSI code page, which
-    // loses Japanese names on most systems: take the wide ones instead.
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return;
-    char** args = static_cast<char**>(std::calloc(static_cast<std::size_t>(count) + 1, sizeof(char*)));
-    if (args == nullptr) return;
-    for (int i = 0; i < count; ++i) {
-        std::size_t units = std::wcslen(wide[i]);
-        std::size_t room = units * 2 + 1;
-        args[i] = static_cast<char*>(std::malloc(room));
-        if (args[i] == nullptr) return;
-        std::size_t n = windows_host::to_cp932_lossy({wide[i], units}, args[i], room - 1);
-        args[i][n] = '\0';
-    }
-    LocalFree(wide);
-    argc = count;
-    argv = args;
-}
 
 bool program_file(Line& out) {
     wchar_t path[kWidePath];
@@ -342,4 +329,4 @@ DateTime local_time() {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
-}  // namespace platform
+}  // namespace VELMIR_HOST_NAMESPACE

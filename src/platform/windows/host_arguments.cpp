@@ -1,0 +1,38 @@
+// The program's arguments, taken from the wide command line.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <cwchar>
+
+#include "platform/host.h"
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+void command_line(int& argc, char**& argv) {
+    // The narrow arguments went through the system's ANSI code page, which
+    // loses Japanese names on most systems: take the wide ones instead.
+    // Allocated once at start-up and kept for the whole run.
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return;
+    char** args = static_cast<char**>(std::calloc(static_cast<std::size_t>(count) + 1, sizeof(char*)));
+    for (int i = 0; args != nullptr && i < count; ++i) {
+        std::size_t units = std::wcslen(wide[i]);
+        std::size_t room = units * 2 + 1;  // a UTF-16 unit is at most two cp932 bytes
+        args[i] = static_cast<char*>(std::malloc(room));
+        if (args[i] == nullptr) {
+            args = nullptr;
+            break;
+        }
+        std::size_t n = windows_host::to_cp932_lossy({wide[i], units}, args[i], room - 1);
+        args[i][n] = '\0';
+    }
+    LocalFree(wide);
+    if (args == nullptr) return;  // out of memory at start-up: keep the narrow ones
+    argc = count;
+    argv = args;
+}
+
+}  // namespace platform

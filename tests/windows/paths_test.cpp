@@ -1,0 +1,96 @@
+// The core's DOS paths over the Windows host: program directories with "\"
+// and trail bytes 5Ch, drive letters that are real or mapped, PATH split at
+// ";".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "driver/driver.h"
+#include "files/paths.h"
+#include "support/host_faults.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsPaths : public ::testing::Test {
+protected:
+    void SetUp() override { host_faults::reset(); }
+    void TearDown() override { host_faults::reset(); }
+};
+
+void put_variable(const std::string& name, const std::string& value) { _putenv((name + "=" + value).c_str()); }
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+TEST_F(WindowsPaths, ProgramDirectoryOfAWindowsModulePath) {
+    const std::string fits = "C:\\" + std::string(63, 'd') + "\\";  // 67 bytes
+    struct Case {
+        std::string file, dir;
+    } cases[] = {
+        {"C:\\ZOR\\velmir.exe", "C:\\ZOR\\"},
+        {"Z:/zor/velmir.exe", "Z:/zor/"},
+        // ソ is 83h 5Ch: its second byte separates nothing.
+        {"C:\\\x83\x5c\\velmir.exe", "C:\\\x83\x5c\\"},
+        {"C:\\ZOR\\velmir\x83\x5c.exe", "C:\\ZOR\\"},
+        {"\\\\server\\share\\velmir.exe", "\\\\server\\share\\"},
+        {fits + "velmir.exe", fits},
+        {"C:\\" + std::string(64, 'd') + "\\velmir.exe", ""},  // 68 bytes: unavailable, not cut
+    };
+    for (const Case& c : cases) {
+        host_faults::set_program_file(true, c.file);
+        EXPECT_EQ(files::program_directory().view(), c.dir) << c.file;
+    }
+    // The one that cp932 cannot hold (host_test) is no file at all.
+    host_faults::set_program_file(false);
+    EXPECT_EQ(files::program_directory().view(), "");
+}
+
+TEST_F(WindowsPaths, DriveLettersAreRealUnlessMapped) {
+    TempDir dir;
+    const std::string root = dir.path.string();
+    ASSERT_EQ(root.substr(1, 2), ":\\") << "a Windows folder";
+    put_variable("VELMIR_DRIVE_D", root);
+    dir.write("zor.cfg", "x");
+    fs::create_directories(dir.path / "ZOR" / L"\u8868");
+    std::ofstream(dir.path / "ZOR" / L"\u8868" / "Host1.MAC") << "y";
+    char out[1024];
+    ASSERT_TRUE(files::resolve_path("d:\\zor\\\x95\x5c\\host1.mac", out, sizeof out));
+    EXPECT_TRUE(files::is_regular_file("d:\\zor\\\x95\x5c\\host1.mac")) << out;
+    EXPECT_TRUE(files::is_regular_file("D:ZOR.CFG"));
+    // Without a variable the letter is the drive's own.
+    std::string drive_path = root + "\\ZOR.CFG";
+    EXPECT_TRUE(files::is_regular_file(drive_path));
+    ASSERT_TRUE(files::resolve_path("e:\\zor\\mac", out, sizeof out));
+    EXPECT_EQ(std::string(out), "e:/zor/mac");
+    put_variable("VELMIR_DRIVE_D", "");
+}
+
+TEST_F(WindowsPaths, ConfigFilesAreFoundAlongPathSplitAtSemicolons) {
+    TempDir dir;
+    fs::create_directories(dir.path / "cwd");
+    fs::create_directories(dir.path / "p1");
+    fs::create_directories(dir.path / "P2");
+    dir.write("P2/Zor.Cfg", "x");
+    ChangeDir in(dir.path / "cwd");
+    const char* saved = std::getenv("PATH");
+    std::string old = saved ? saved : "";
+    put_variable("PATH", (dir.path / "p1").string() + ";" + (dir.path / "P2").string());
+    Line found = search_config_file("ZOR.CFG");
+    std::string either(found.view());
+    std::replace(either.begin(), either.end(), '/', '\\');
+    EXPECT_EQ(either, lower((dir.path / "P2").string() + "\\zor.cfg"));
+    EXPECT_TRUE(files::is_regular_file(found));
+    put_variable("PATH", old);
+}
+
+}  // namespace
