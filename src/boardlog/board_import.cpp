@@ -15,7 +15,7 @@
 
 
 #include "boardlog/boardlog_texts.h"
-#include "console/report.h"
+#include "output/report.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 

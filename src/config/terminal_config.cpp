@@ -1,7 +1,7 @@
 // ZOR.CFG: only the send and macro directories are read from it.
 #include "config/config_texts.h"
 #include "config/config.h"
-#include "console/report.h"
+#include "output/report.h"
 #include "platform/platform.h"
 #include "settings/settings.h"
 

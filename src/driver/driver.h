@@ -22,5 +22,9 @@ SplitName split_name(std::string_view path);
 // lower-cased, or empty.
 Line search_config_file(std::string_view name);
 
+// Tells the console the machine and the arrow keys of the tool
+// configuration.
+void configure_console();
+
 // The whole run; returns the exit code of a normal end.
 int run_program(int argc, const char* const* argv);

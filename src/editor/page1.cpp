@@ -7,7 +7,8 @@
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
-#include "platform/platform.h"
+#include "output/console_output.h"
+#include "output/escapes.h"
 #include "settings/settings.h"
 
 namespace {
@@ -73,8 +74,8 @@ struct Page1 {
     void redraw_text_cell(std::size_t blanks) {
         blank_value_cell(row, blanks);
         cell = row_value(row);
-        draw_value_cell(row, true, cell);
-        show_prompt(1);
+        draw_value_cell(row, CellMode::Highlighted, cell);
+        show_prompt(Prompt::Page1Help);
     }
 
     void edit_text_setting();
@@ -115,7 +116,7 @@ void Page1::edit_text_setting() {
             return;
         }
         default: {
-            show_prompt(11);
+            show_prompt(Prompt::AskAutoMessage);
             if (read_yes_no()) {
                 settings.memo_done.clear();
                 settings.auto_message = true;
@@ -148,7 +149,7 @@ void Page1::toggle_flag() {
         show_switched_off(static_cast<std::int16_t>(other + kFlagOffset));
     }
     cell = on_off_text(options[flag]);
-    draw_value_cell(row, true, cell);
+    draw_value_cell(row, CellMode::Highlighted, cell);
 }
 
 void Page1::select() {
@@ -174,22 +175,22 @@ void walk_left() {
 }
 
 void draw_banner() {
-    platform::console_write(page1_text::banner_on);
-    platform::console_write(kBannerLead);
-    platform::console_write(page1_text::banner_title);
-    platform::console_write(kBannerTail);
-    platform::console_write(page1_text::banner_off);
+    console_write(esc::kReverse);
+    console_write(kBannerLead);
+    console_write(page1_text::banner_title);
+    console_write(kBannerTail);
+    console_write(esc::kNormal);
 }
 
 }  // namespace
 
-void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 1); }
+void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, Prompt::Page1Help); }
 
 bool run_editor() {
     if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
         run_options.detect_xscript = detect_transcript();
     bool transcript = run_options.detect_xscript;
-    if (transcript) platform::console_write(page1_text::transcript_enter);
+    if (transcript) console_write(esc::kTranscriptEnter);
     set_cursor_visible(false);
     clear_screen(2);
     draw_banner();
@@ -197,7 +198,7 @@ bool run_editor() {
 
     Page1 page;
     page.cell = row_value(page.row);
-    draw_value_cell(page.row, true, page.cell);
+    draw_value_cell(page.row, CellMode::Highlighted, page.cell);
 
     for (bool done = false; !done;) {
         KeyCommand command = key_command(read_key());
@@ -214,12 +215,14 @@ bool run_editor() {
                 }
                 // The cursor row survives the other pages.
                 draw_page1();
-                draw_value_cell(page.row, true, page.cell);
+                draw_value_cell(page.row, CellMode::Highlighted, page.cell);
                 break;
             case KeyCommand::Quit:
-                show_prompt(2);
+                // The warning that nothing can be saved stands only while
+                // the log header is empty.
+                show_prompt(settings.log_header.empty() ? Prompt::AskEndUnsaved : Prompt::AskEnd);
                 done = read_yes_no();
-                if (!done) show_prompt(1);
+                if (!done) show_prompt(Prompt::Page1Help);
                 break;
             default: break;
         }
@@ -227,11 +230,11 @@ bool run_editor() {
 
     bool save = false;
     if (!settings.log_header.empty()) {
-        show_prompt(3);
+        show_prompt(Prompt::AskSave);
         save = read_yes_no();
     }
     clear_screen(2);
     set_cursor_visible(true);
-    if (transcript) platform::console_write(page1_text::transcript_leave);
+    if (transcript) console_write(esc::kTranscriptLeave);
     return save;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/prompt.h"
+#include "driver/driver.h"
 #include "editor/editor.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
@@ -27,6 +28,7 @@ protected:
     void SetUp() override {
         script::reset();
         init_settings();
+        configure_console();
         new_macro_defaults();
         settings.log_header = "host";
         settings.text_directory = "c:\\zor\\";
@@ -36,6 +38,7 @@ protected:
     // code 1, which leaves the screen as the user would see it.
     static EditorRun run() {
         EditorRun r;
+        configure_console();
         r.code = script::call_catching_exit([&] { r.save = run_editor(); });
         r.screen.feed(script::output());
         return r;
