@@ -312,7 +312,7 @@ void console_write_text(std::string_view cp932) {
 void console_set_restore(std::string_view bytes) {
     out.restore_len = 0;
     std::size_t n = bytes.size() < sizeof out.restore ? bytes.size() : sizeof out.restore;
-    std::memcpy(out.restore, bytes.data(), n);
+    if (n != 0) std::memcpy(out.restore, bytes.data(), n);
     out.restore_len = static_cast<sig_atomic_t>(n);
 }
 
