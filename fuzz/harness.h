@@ -2,7 +2,6 @@
 // What the fuzz targets share: catching the program's own end, a scratch
 // file for the readers that take a path, and the line splitting that text
 // files follow, written plainly as the model the readers are checked against.
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,24 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "support/console_script.h"
+
 namespace fuzz {
 
-extern std::jmp_buf* exit_target;
-extern int exit_code;
-
 // Runs fn; -1 when it returned, otherwise the code it ended the program with
-// (2 for a host failure).
+// (2 for a host failure). The console is the unit tests' scripted one, with
+// no keys (waiting for one ends the program with code 1); what it collected
+// of earlier runs is dropped first.
 template <class F>
 int call_catching_exit(F&& fn) {
-    std::jmp_buf here;
-    exit_target = &here;
-    if (setjmp(here) != 0) {
-        exit_target = nullptr;
-        return exit_code;
-    }
-    fn();
-    exit_target = nullptr;
-    return -1;
+    script::reset();
+    return script::call_catching_exit(fn);
 }
 
 // Writes the bytes to this process's scratch file and returns its path

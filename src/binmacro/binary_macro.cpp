@@ -1,7 +1,7 @@
 #include "binmacro/binary_macro.h"
 
 #include "binmacro/binary_macro_texts.h"
-#include "console/report.h"
+#include "output/report.h"
 #include "settings/derived.h"
 #include "settings/settings.h"
 

@@ -15,8 +15,8 @@
 
 
 #include "boardlog/boardlog_texts.h"
-#include "console/report.h"
 #include "files/line_reader.h"
+#include "output/report.h"
 #include "settings/settings.h"
 
 namespace {

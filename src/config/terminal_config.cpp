@@ -1,8 +1,8 @@
 // ZOR.CFG: only the send and macro directories are read from it.
 #include "config/config_texts.h"
 #include "config/config.h"
-#include "console/report.h"
 #include "files/line_reader.h"
+#include "output/report.h"
 #include "settings/settings.h"
 
 namespace {

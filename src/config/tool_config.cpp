@@ -3,10 +3,12 @@
 #include "config/config_texts.h"
 #include "config/config.h"
 #include "console/keys.h"
-#include "console/report.h"
+#include "console/machine.h"
 #include "files/line_reader.h"
 #include "files/output_file.h"
-#include "platform/platform.h"
+#include "output/console_output.h"
+#include "output/report.h"
+#include "platform/host.h"
 #include "settings/settings.h"
 
 namespace {
@@ -18,8 +20,7 @@ int digit_value(char c, bool hex) {
 }
 
 void set_arrow_style_from_machine() {
-    platform::set_arrow_style(tool_config.machine == MachineType::DOSV ? platform::ArrowStyle::DOSV
-                                                                       : platform::ArrowStyle::PC98);
+    set_console_machine(tool_config.machine == MachineType::DOSV ? ConsoleMachine::DOSV : ConsoleMachine::PC98);
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ void ask_tool_config() {
         console_line(ask_machine);
         key = read_key();
     } while (key != 0x31 && key != 0x32);
-    platform::console_write(ask_machine_answer);
+    console_write(ask_machine_answer);
     tool_config.machine = key == 0x31 ? MachineType::PC98 : MachineType::DOSV;
     console_line(key == 0x31 ? answer_pc98 : answer_dosv);
     // The arrows asked for next come as the chosen machine sends them.

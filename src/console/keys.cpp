@@ -1,20 +1,27 @@
 #include "console/keys.h"
 
-#include "platform/platform.h"
-#include "settings/settings.h"
+#include "console/key_input.h"
+
+namespace {
+
+KeyMap key_map;
+
+}  // namespace
+
+void set_key_map(const KeyMap& keys) { key_map = keys; }
 
 KeyCode read_key() {
     unsigned low = 0;
-    while (low == 0) low = platform::read_raw_key();
-    unsigned high = platform::key_waiting() ? platform::read_raw_key() : 0;
+    while (low == 0) low = read_raw_key();
+    unsigned high = key_waiting() ? read_raw_key() : 0;
     return static_cast<KeyCode>(low + 256 * high);
 }
 
 KeyCommand key_command(KeyCode key) {
-    if (key == tool_config.key_left) return KeyCommand::Left;
-    if (key == tool_config.key_right) return KeyCommand::Right;
-    if (key == tool_config.key_up) return KeyCommand::Up;
-    if (key == tool_config.key_down) return KeyCommand::Down;
+    if (key == key_map.left) return KeyCommand::Left;
+    if (key == key_map.right) return KeyCommand::Right;
+    if (key == key_map.up) return KeyCommand::Up;
+    if (key == key_map.down) return KeyCommand::Down;
     switch (key) {
         case 0x34: return KeyCommand::Left;
         case 0x36: return KeyCommand::Right;

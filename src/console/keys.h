@@ -18,6 +18,15 @@ enum class KeyCommand : std::uint8_t {
     None = 255,
 };
 
+// The arrow codes of the tool configuration; until set, the PC-98 ones.
+struct KeyMap {
+    KeyCode left = 0x08;
+    KeyCode right = 0x0C;
+    KeyCode up = 0x0B;
+    KeyCode down = 0x0A;
+};
+void set_key_map(const KeyMap& keys);
+
 // Waits for a key. A 0 byte ahead of a key (a DOS/V cursor or function key)
 // is dropped; a byte already waiting after the first one becomes the high
 // byte.

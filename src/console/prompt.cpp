@@ -1,10 +1,11 @@
 #include "console/prompt.h"
 
+#include "console/key_input.h"
 #include "console/prompt_texts.h"
-#include "console/report.h"
 #include "console/screen.h"
-#include "platform/platform.h"
-#include "settings/settings.h"
+#include "output/console_output.h"
+#include "output/escapes.h"
+#include "output/report.h"
 
 namespace {
 
@@ -12,40 +13,37 @@ constexpr std::string_view kBlanks75 =
     "                                                                           ";
 constexpr std::string_view kBlanks56 = kBlanks75.substr(0, 56);
 
-struct PromptEntry {
+struct PromptRows {
     std::string_view line1, line2;
 };
 
-PromptEntry prompt_entry(int n) {
+PromptRows prompt_rows(Prompt prompt) {
     using namespace prompt_text;
-    switch (n) {
-        case 1: return {help_move_pages, entry1_2};
-        case 2:
-            // The warning that nothing can be saved stands only while the
-            // log header is empty.
-            if (settings.log_header.empty()) return {entry2_no_header_1, ask_end};
-            return {ask_end, kBlanks56};
-        case 3: return {entry3_1, kBlanks56};
-        case 6: return {help_move_pages, entry6_2};
-        case 7: return {entry7_1, no_more_settings};
-        case 8: return {entry8_1, kBlanks56};
-        case 9: return {help_move_pages, entry9_2};
-        case 10: return {entry10_1, entry10_2};
-        case 11: return {entry11_1, kBlanks56};
-        case 12: return {entry12_1, entry12_2};
-        case 13: return {entry13_1, kBlanks56};
-        case 14: return {entry14_1, no_more_settings};
-        default: return {};
+    switch (prompt) {
+        case Prompt::Page1Help: return {help_move_pages, entry1_2};
+        case Prompt::AskEnd: return {ask_end, kBlanks56};
+        case Prompt::AskEndUnsaved: return {entry2_no_header_1, ask_end};
+        case Prompt::AskSave: return {entry3_1, kBlanks56};
+        case Prompt::Page2Help: return {help_move_pages, entry6_2};
+        case Prompt::BoardLimit: return {entry7_1, no_more_settings};
+        case Prompt::AskPasswordChange: return {entry8_1, kBlanks56};
+        case Prompt::BoardListHelp: return {help_move_pages, entry9_2};
+        case Prompt::PasswordBoardLimit: return {entry10_1, entry10_2};
+        case Prompt::AskAutoMessage: return {entry11_1, kBlanks56};
+        case Prompt::MacroListHelp: return {entry12_1, entry12_2};
+        case Prompt::AskDeleteMacro: return {entry13_1, kBlanks56};
+        case Prompt::MacroLimit: return {entry14_1, no_more_settings};
     }
+    return {};
 }
 
 }  // namespace
 
 void clear_prompt_area() {
     goto_xy(1, 22);
-    platform::console_write(kBlanks75);
+    console_write(kBlanks75);
     goto_xy(1, 23);
-    platform::console_write(kBlanks75);
+    console_write(kBlanks75);
     goto_xy(1, 22);
 }
 
@@ -54,17 +52,25 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
     save_cursor();
     set_cursor_visible(true);
     clear_prompt_area();
-    Line row22(input_start);
+    Line row22(input_lead);
+    row22.append(esc::kWhiteReverse);
+    row22.append(input_before_width);
     append_decimal(row22, width);
     row22.append(input_after_width);
-    platform::console_write(row22);
-    platform::console_write(label);
-    console_line(input_after_label);
-    platform::console_write(input_row23);
-    platform::console_write(kBlanks56);
-    platform::console_write("\x1b[u");
+    row22.append(esc::kYellowReverse);
+    console_write(row22);
+    console_write(label);
+    Line rest(esc::kWhiteReverse);
+    rest.append(input_after_label);
+    rest.append(esc::kNormal);
+    console_line(rest);
+    Line row23(input_row23);
+    row23.append(esc::kSaveCursor);
+    console_write(row23);
+    console_write(kBlanks56);
+    console_write(esc::kRestoreCursor);
 
-    Line typed = platform::read_console_line(!secret);
+    Line typed = read_console_line(!secret);
     typed.truncate(width);
     // A double-byte character that straddles the width goes whole.
     typed.truncate(whole_characters(typed).size());
@@ -75,9 +81,9 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
     return typed;
 }
 
-void show_prompt(int n) {
-    PromptEntry entry = prompt_entry(n);
-    show_message(entry.line1, entry.line2);
+void show_prompt(Prompt prompt) {
+    PromptRows rows = prompt_rows(prompt);
+    show_message(rows.line1, rows.line2);
 }
 
 void show_message(std::string_view line1, std::string_view line2) {

@@ -6,6 +6,24 @@
 
 #include "text/text.h"
 
+// The fixed texts the prompt area shows.
+enum class Prompt : std::uint8_t {
+    Page1Help,
+    AskEnd,
+    // The end question while nothing can be saved (the log header is empty).
+    AskEndUnsaved,
+    AskSave,
+    Page2Help,
+    BoardLimit,
+    AskPasswordChange,
+    BoardListHelp,
+    PasswordBoardLimit,
+    AskAutoMessage,
+    MacroListHelp,
+    AskDeleteMacro,
+    MacroLimit,
+};
+
 // Blanks columns 1 to 75 of both rows; the cursor ends at column 1, row 22.
 void clear_prompt_area();
 // Asks for a text of at most `width` bytes; the result is cut there, or a
@@ -13,9 +31,8 @@ void clear_prompt_area();
 // Returns with the cursor hidden and the area blank. `secret` input is
 // not echoed.
 Line prompt_line(std::uint16_t width, std::string_view label, bool secret = false);
-// Shows the fixed texts of entry n (1 to 3, 6 to 14); the cursor stays
-// where it was.
-void show_prompt(int n);
+// Shows the two rows of a fixed text; the cursor stays where it was.
+void show_prompt(Prompt prompt);
 // The same with two lines of the caller's (row 22, row 23); nothing but the
 // blanking when line1 is empty.
 void show_message(std::string_view line1, std::string_view line2);

@@ -1,34 +1,37 @@
 #include "console/screen.h"
 
-#include "platform/platform.h"
-#include "settings/settings.h"
+#include "console/machine.h"
+#include "output/console_output.h"
+#include "output/escapes.h"
+#include "platform/host.h"
+#include "text/text.h"
 
 void clear_screen(int mode) {
     switch (mode) {
-        case 0: platform::console_write("\x1b[0J"); break;
-        case 1: platform::console_write("\x1b[1J"); break;
-        case 2: platform::console_write("\x1b[2J"); break;
+        case 0: console_write(esc::kEraseBelow); break;
+        case 1: console_write(esc::kEraseAbove); break;
+        case 2: console_write(esc::kEraseScreen); break;
         default: break;
     }
 }
 
 void goto_xy(std::int16_t x, std::int16_t y) {
-    Text<24> seq("\x1b[");
+    Text<24> seq(esc::kCursorTo);
     if (y < 0) seq.push_back('-');
     append_decimal(seq, static_cast<unsigned long>(y < 0 ? -y : y));
     seq.push_back(';');
     if (x < 0) seq.push_back('-');
     append_decimal(seq, static_cast<unsigned long>(x < 0 ? -x : x));
-    seq.push_back('H');
-    platform::console_write(seq);
+    seq.push_back(esc::kCursorToEnd);
+    console_write(seq);
 }
 
-void save_cursor() { platform::console_write("\x1b[s"); }
-void restore_cursor() { platform::console_write("\x1b[u"); }
+void save_cursor() { console_write(esc::kSaveCursor); }
+void restore_cursor() { console_write(esc::kRestoreCursor); }
 
 void set_cursor_visible(bool on) {
-    if (tool_config.machine != MachineType::PC98) return;
-    platform::console_write(on ? "\x1b[>5l" : "\x1b[>5h");
+    if (console_machine() != ConsoleMachine::PC98) return;
+    console_write(on ? esc::kShowCursorPc98 : esc::kHideCursorPc98);
 }
 
 bool detect_transcript() { return platform::transcript_present(); }

@@ -3,10 +3,12 @@
 #include "binmacro/binary_macro.h"
 #include "boardlog/board_import.h"
 #include "config/config.h"
-#include "console/report.h"
+#include "console/keys.h"
+#include "console/machine.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
 #include "files/paths.h"
+#include "output/report.h"
 #include "platform/host.h"
 #include "settings/derived.h"
 #include "settings/macro_source.h"
@@ -182,6 +184,11 @@ Line search_config_file(std::string_view name, std::string_view user_folder) {
     return lower_sjis(files::full_path(found));
 }
 
+void configure_console() {
+    set_console_machine(tool_config.machine == MachineType::DOSV ? ConsoleMachine::DOSV : ConsoleMachine::PC98);
+    set_key_map({tool_config.key_left, tool_config.key_right, tool_config.key_up, tool_config.key_down});
+}
+
 int run_program(int argc, const char* const* argv) {
     console_line(driver_text::banner);
     console_line();
@@ -191,6 +198,7 @@ int run_program(int argc, const char* const* argv) {
         return 1;
     }
     load_tool_config();
+    configure_console();
     load_terminal_config();
     load_settings();
     if (!run_options.board_log_name.empty()) import_board_list(run_options.board_log_name);

@@ -31,5 +31,9 @@ Line search_config_file(std::string_view name, std::string_view user_folder = {}
 // form would not fit; the first failure ends it and comes back.
 WriteReport save_launcher();
 
+// Tells the console the machine and the arrow keys of the tool
+// configuration.
+void configure_console();
+
 // The whole run; returns the exit code of a normal end.
 int run_program(int argc, const char* const* argv);

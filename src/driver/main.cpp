@@ -1,4 +1,4 @@
 #include "driver/driver.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 
 int main(int argc, char** argv) { platform::exit_program(run_program(argc, argv)); }

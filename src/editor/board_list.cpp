@@ -2,11 +2,12 @@
 // each, within the sizes of the board lists the launcher carries.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "console/report.h"
 #include "console/screen.h"
 #include "editor/board_list_texts.h"
+#include "editor/cell.h"
 #include "editor/pages.h"
-#include "platform/platform.h"
+#include "output/escapes.h"
+#include "output/report.h"
 #include "settings/settings.h"
 
 namespace {
@@ -21,13 +22,7 @@ constexpr std::int16_t kFirstRow = 3;
 constexpr std::int16_t kCellColumn = 51;
 constexpr std::size_t kTitleColumns = 46;
 
-// Entries of the prompt area this screen uses.
-constexpr int kHelp = 9;
-constexpr int kBoardLimit = 7;
-constexpr int kAskPasswordChange = 8;
-constexpr int kPasswordBoardLimit = 10;
-
-enum class CellMode : std::uint8_t { Normal, Highlighted };
+constexpr CellLook kCellLook{esc::kReverse, true};
 
 struct BoardPage {
     std::int16_t first = 1;
@@ -56,19 +51,15 @@ void draw_board_page(std::int16_t first, std::int16_t last) {
         row.append(board.password.empty() ? mark_none : mark_password);
         console_line(row);
     }
-    show_prompt(kHelp);
+    show_prompt(Prompt::BoardListHelp);
 }
 
 void draw_board_cell(CellMode mode) {
     using namespace board_list_text;
     const BoardEntry& board = cursor_board();
-    Text<32> cell;
-    if (mode == CellMode::Highlighted) cell.append(highlight_on);
-    cell.append(board.search ? search_on : search_off);
+    Text<32> cell(board.search ? search_on : search_off);
     cell.append(board.password.empty() ? mark_none : mark_password);
-    cell.append(highlight_off);
-    goto_xy(kCellColumn, page.row);
-    platform::console_write(cell);
+    draw_cell(kCellColumn, page.row, mode, cell, kCellLook);
 }
 
 void show_page(std::int16_t first, std::int16_t last) {
@@ -95,11 +86,11 @@ bool toggle_search() {
         return true;
     }
     if (searched_without_password() >= kMaxSearched) {
-        show_prompt(kBoardLimit);
+        show_prompt(Prompt::BoardLimit);
         return false;
     }
     if (has_password && settings.search_password_count >= kMaxSearchedWithPassword) {
-        show_prompt(kPasswordBoardLimit);
+        show_prompt(Prompt::PasswordBoardLimit);
         return false;
     }
     board.search = true;
@@ -112,12 +103,12 @@ bool toggle_search() {
 // searched password boards refuses any change.
 bool change_password() {
     if (settings.search_password_count >= kMaxSearchedWithPassword) {
-        show_prompt(kPasswordBoardLimit);
+        show_prompt(Prompt::PasswordBoardLimit);
         return false;
     }
     // Not echoed: a password does not belong on the screen.
     Line typed = prompt_line(8, board_list_text::password_label, /*secret=*/true);
-    show_prompt(kAskPasswordChange);
+    show_prompt(Prompt::AskPasswordChange);
     if (read_yes_no()) {
         BoardEntry& board = cursor_board();
         bool had_password = !board.password.empty();
@@ -135,7 +126,7 @@ bool change_password() {
         board.password = typed;
     }
     draw_board_cell(CellMode::Highlighted);
-    show_prompt(kHelp);
+    show_prompt(Prompt::BoardListHelp);
     return true;
 }
 
@@ -150,15 +141,12 @@ PageExit edit_board_list(bool start_at_first_page) {
     }
     bool message_shown = false;
     for (;;) {
-        switch (next_command(message_shown, kHelp)) {
+        KeyCommand command = next_command(message_shown, Prompt::BoardListHelp);
+        switch (command) {
             case KeyCommand::Up:
-                draw_board_cell(CellMode::Normal);
-                page.row = page.row == kFirstRow ? page_last_row() : static_cast<std::int16_t>(page.row - 1);
-                draw_board_cell(CellMode::Highlighted);
-                break;
             case KeyCommand::Down:
                 draw_board_cell(CellMode::Normal);
-                page.row = page.row == page_last_row() ? kFirstRow : static_cast<std::int16_t>(page.row + 1);
+                page.row = step_row(page.row, command == KeyCommand::Up ? -1 : +1, kFirstRow, page_last_row());
                 draw_board_cell(CellMode::Highlighted);
                 break;
             case KeyCommand::Right: {

@@ -1,11 +1,12 @@
 // The list of external macros the run starts: nine rows, no gaps.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "console/report.h"
 #include "console/screen.h"
+#include "editor/cell.h"
 #include "editor/macro_list_texts.h"
 #include "editor/pages.h"
-#include "platform/platform.h"
+#include "output/escapes.h"
+#include "output/report.h"
 #include "settings/settings.h"
 
 namespace {
@@ -15,12 +16,7 @@ constexpr std::int16_t kLastRow = kFirstRow + kMaxExternalMacros - 1;
 constexpr std::int16_t kCellColumn = 32;
 constexpr std::uint16_t kNameWidth = 12;
 
-// Entries of the prompt area this screen uses.
-constexpr int kHelp = 12;
-constexpr int kAskDelete = 13;
-constexpr int kLimit = 14;
-
-enum class CellMode : std::uint8_t { Normal, Highlighted };
+constexpr CellLook kCellLook{esc::kReverse, true};
 
 std::int16_t cursor_row = kFirstRow;
 
@@ -38,19 +34,15 @@ void draw_macro_list() {
         row.append(settings.external_macros[n]);
         console_line(row);
     }
-    show_prompt(kHelp);
+    show_prompt(Prompt::MacroListHelp);
 }
 
 void draw_macro_cell(CellMode mode) {
     using namespace macro_list_text;
     const Text<12>& name = settings.external_macros[cursor_entry()];
-    Text<32> cell;
-    if (mode == CellMode::Highlighted) cell.append(highlight_on);
-    cell.append(name);
+    Text<32> cell(name);
     cell.append(cell_blanks.substr(name.size()));
-    cell.append(highlight_off);
-    goto_xy(kCellColumn, cursor_row);
-    platform::console_write(cell);
+    draw_cell(kCellColumn, cursor_row, mode, cell, kCellLook);
 }
 
 void redraw() {
@@ -80,7 +72,7 @@ void select_entry(int n) {
 bool insert_entry(int n) {
     std::int16_t& count = settings.external_macro_count;
     if (count >= kMaxExternalMacros) {
-        show_prompt(kLimit);
+        show_prompt(Prompt::MacroLimit);
         return false;
     }
     Line name = ask_name();
@@ -100,9 +92,9 @@ bool insert_entry(int n) {
 void delete_entry(int n) {
     std::int16_t& count = settings.external_macro_count;
     if (n > count) return;
-    show_prompt(kAskDelete);
+    show_prompt(Prompt::AskDeleteMacro);
     if (!read_yes_no()) {
-        show_prompt(kHelp);
+        show_prompt(Prompt::MacroListHelp);
         return;
     }
     for (int k = n; k < count; ++k) settings.external_macros[k] = settings.external_macros[k + 1];
@@ -118,15 +110,12 @@ void edit_external_macros() {
     redraw();
     bool message_shown = false;
     for (;;) {
-        switch (next_command(message_shown, kHelp)) {
+        KeyCommand command = next_command(message_shown, Prompt::MacroListHelp);
+        switch (command) {
             case KeyCommand::Up:
-                draw_macro_cell(CellMode::Normal);
-                cursor_row = cursor_row == kFirstRow ? kLastRow : static_cast<std::int16_t>(cursor_row - 1);
-                draw_macro_cell(CellMode::Highlighted);
-                break;
             case KeyCommand::Down:
                 draw_macro_cell(CellMode::Normal);
-                cursor_row = cursor_row == kLastRow ? kFirstRow : static_cast<std::int16_t>(cursor_row + 1);
+                cursor_row = step_row(cursor_row, command == KeyCommand::Up ? -1 : +1, kFirstRow, kLastRow);
                 draw_macro_cell(CellMode::Highlighted);
                 break;
             case KeyCommand::Select: select_entry(cursor_entry()); break;

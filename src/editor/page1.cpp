@@ -8,7 +8,8 @@
 #include "editor/pages.h"
 #include "editor/value_cell.h"
 #include "files/paths.h"
-#include "platform/platform.h"
+#include "output/console_output.h"
+#include "output/escapes.h"
 #include "settings/derived.h"
 #include "settings/settings.h"
 
@@ -70,8 +71,8 @@ struct Page1 {
     void redraw_text_cell(std::size_t blanks) {
         blank_value_cell(row, blanks);
         cell = row_value(row);
-        draw_value_cell(row, true, cell);
-        if (!message_shown) show_prompt(1);
+        draw_value_cell(row, CellMode::Highlighted, cell);
+        if (!message_shown) show_prompt(Prompt::Page1Help);
     }
 
     void edit_log_header();
@@ -125,7 +126,7 @@ void Page1::edit_text_setting() {
             return;
         }
         default: {
-            show_prompt(11);
+            show_prompt(Prompt::AskAutoMessage);
             if (read_yes_no()) {
                 settings.memo_done.clear();
                 settings.auto_message = true;
@@ -158,7 +159,7 @@ void Page1::toggle_flag() {
         show_switched_off(static_cast<std::int16_t>(other + kFlagOffset));
     }
     cell = on_off_text(options[flag]);
-    draw_value_cell(row, true, cell);
+    draw_value_cell(row, CellMode::Highlighted, cell);
 }
 
 void Page1::select() {
@@ -184,16 +185,16 @@ void walk_left() {
 }
 
 void draw_banner() {
-    platform::console_write(page1_text::banner_on);
-    platform::console_write(kBannerLead);
-    platform::console_write(page1_text::banner_title);
-    platform::console_write(kBannerTail);
-    platform::console_write(page1_text::banner_off);
+    console_write(esc::kReverse);
+    console_write(kBannerLead);
+    console_write(page1_text::banner_title);
+    console_write(kBannerTail);
+    console_write(esc::kNormal);
 }
 
 void Page1::edit_until_done() {
     for (bool done = false; !done;) {
-        KeyCommand command = next_command(message_shown, 1);
+        KeyCommand command = next_command(message_shown, Prompt::Page1Help);
         switch (command) {
             case KeyCommand::Up: move(-1); break;
             case KeyCommand::Down: move(+1); break;
@@ -207,12 +208,14 @@ void Page1::edit_until_done() {
                 }
                 // The cursor row survives the other pages.
                 draw_page1();
-                draw_value_cell(row, true, cell);
+                draw_value_cell(row, CellMode::Highlighted, cell);
                 break;
             case KeyCommand::Quit:
-                show_prompt(2);
+                // The warning that nothing can be saved stands only while
+                // the log header is empty.
+                show_prompt(settings.log_header.empty() ? Prompt::AskEndUnsaved : Prompt::AskEnd);
                 done = read_yes_no();
-                if (!done) show_prompt(1);
+                if (!done) show_prompt(Prompt::Page1Help);
                 break;
             default: break;
         }
@@ -220,23 +223,23 @@ void Page1::edit_until_done() {
 }
 
 void enter_screen(bool transcript, const Page1& page) {
-    if (transcript) platform::console_write(page1_text::transcript_enter);
+    if (transcript) console_write(esc::kTranscriptEnter);
     set_cursor_visible(false);
     clear_screen(2);
     draw_banner();
     draw_page1();
-    draw_value_cell(page.row, true, page.cell);
+    draw_value_cell(page.row, CellMode::Highlighted, page.cell);
 }
 
 void leave_screen(bool transcript) {
     clear_screen(2);
     set_cursor_visible(true);
-    if (transcript) platform::console_write(page1_text::transcript_leave);
+    if (transcript) console_write(esc::kTranscriptLeave);
 }
 
 }  // namespace
 
-void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 1); }
+void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, Prompt::Page1Help); }
 
 bool run_editor(SaveLauncher save) {
     if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
@@ -250,7 +253,7 @@ bool run_editor(SaveLauncher save) {
         page.edit_until_done();
         bool wanted = false;
         if (!settings.log_header.empty()) {
-            show_prompt(3);
+            show_prompt(Prompt::AskSave);
             wanted = read_yes_no();
         }
         leave_screen(transcript);
@@ -263,6 +266,6 @@ bool run_editor(SaveLauncher save) {
         enter_screen(transcript, page);
         show_message(report.message, report.cause);
         read_key();
-        show_prompt(1);
+        show_prompt(Prompt::Page1Help);
     }
 }

@@ -83,7 +83,7 @@ void toggle_flag(int flag) {
             } else {
                 ask_reply_message();
             }
-            show_prompt(6);
+            show_prompt(Prompt::Page2Help);
             return;
         case kReverseConnection:
             if (on) {
@@ -93,7 +93,7 @@ void toggle_flag(int flag) {
             } else {
                 ask_login();
             }
-            show_prompt(6);
+            show_prompt(Prompt::Page2Help);
             return;
         case kExternalMacros:
             // Switching off keeps the list for the next time.
@@ -112,7 +112,7 @@ void toggle_flag(int flag) {
             } else {
                 ask_chain_macro();
             }
-            show_prompt(6);
+            show_prompt(Prompt::Page2Help);
             return;
         default:
             on = !on;
@@ -130,13 +130,13 @@ std::string_view next_protocol(std::string_view current) {
     return kYmodem;
 }
 
-void draw_page2() { draw_settings_rows(kLabels, std::size(kLabels), row_value, 6); }
+void draw_page2() { draw_settings_rows(kLabels, std::size(kLabels), row_value, Prompt::Page2Help); }
 
 PageExit edit_page2() {
     draw_page2();
     std::int16_t row = kFirstRow;
     CellText cell = row_value(row);
-    draw_value_cell(row, true, cell);
+    draw_value_cell(row, CellMode::Highlighted, cell);
 
     for (;;) {
         switch (key_command(read_key())) {
@@ -154,7 +154,7 @@ PageExit edit_page2() {
                     toggle_flag(row + kFlagOffset);
                 }
                 cell = row_value(row);
-                draw_value_cell(row, true, cell);
+                draw_value_cell(row, CellMode::Highlighted, cell);
                 break;
             default: break;
         }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "console/prompt.h"
 
 // How the user left a page.
 enum class PageExit : std::uint8_t { Quit = 0, Left = 1, Right = 2 };
@@ -13,8 +14,8 @@ enum class PageExit : std::uint8_t { Quit = 0, Left = 1, Right = 2 };
 bool read_yes_no();
 
 // Waits for a key and maps it to its command. A limit message that stands in
-// the prompt area gives way to the page's key help (entry help_entry) first.
-KeyCommand next_command(bool& message_shown, int help_entry);
+// the prompt area gives way to the page's key help first.
+KeyCommand next_command(bool& message_shown, Prompt help);
 
 // The column where the values of the settings pages start.
 inline constexpr std::int16_t kValueColumn = 41;

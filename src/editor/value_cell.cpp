@@ -4,7 +4,8 @@
 #include "console/screen.h"
 #include "editor/pages.h"
 #include "editor/value_cell_texts.h"
-#include "platform/platform.h"
+#include "output/console_output.h"
+#include "output/escapes.h"
 
 namespace {
 
@@ -12,30 +13,23 @@ namespace {
 constexpr std::string_view kBlanks = "                                    ";
 static_assert(kBlanks.size() == CellText::capacity);
 
+constexpr CellLook kValueLook{esc::kWhiteReverse, false};
+
 }  // namespace
 
 std::string_view on_off_text(bool on) { return on ? value_cell_text::on : value_cell_text::off; }
 
-void draw_value_cell(std::int16_t row, bool highlighted, std::string_view text) {
-    using namespace value_cell_text;
-    if (text.empty()) text = empty_cell;
-    goto_xy(kValueColumn, row);
-    if (!highlighted) {
-        platform::console_write(text);
-        return;
-    }
-    platform::console_write(highlight_on);
-    platform::console_write(text);
-    platform::console_write(highlight_off);
+void draw_value_cell(std::int16_t row, CellMode mode, std::string_view text) {
+    draw_cell(kValueColumn, row, mode, text.empty() ? value_cell_text::empty_cell : text, kValueLook);
 }
 
 void blank_value_cell(std::int16_t row, std::size_t count) {
-    draw_value_cell(row, false, kBlanks.substr(0, count < kBlanks.size() ? count : kBlanks.size()));
+    draw_value_cell(row, CellMode::Normal, kBlanks.substr(0, count < kBlanks.size() ? count : kBlanks.size()));
 }
 
-void show_switched_off(std::int16_t row) { draw_value_cell(row, false, value_cell_text::off); }
+void show_switched_off(std::int16_t row) { draw_value_cell(row, CellMode::Normal, value_cell_text::off); }
 
-void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, int help_entry) {
+void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, Prompt help) {
     constexpr std::int16_t kFirstRow = 3;
     goto_xy(1, kFirstRow);
     clear_screen(0);  // the banner of row 1 stays
@@ -44,19 +38,15 @@ void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowV
         Line line(labels[i]);
         line.append(value(static_cast<std::int16_t>(kFirstRow + i)));
         line.push_back('\n');
-        platform::console_write(line);
+        console_write(line);
     }
-    show_prompt(help_entry);
+    show_prompt(help);
 }
 
 void move_cell_cursor(std::int16_t& row, CellText& cell, int delta, std::int16_t first, std::int16_t last,
                       RowValue value) {
-    draw_value_cell(row, false, cell);
-    if (delta < 0) {
-        row = row == first ? last : static_cast<std::int16_t>(row - 1);
-    } else {
-        row = row == last ? first : static_cast<std::int16_t>(row + 1);
-    }
+    draw_value_cell(row, CellMode::Normal, cell);
+    row = step_row(row, delta, first, last);
     cell = value(row);
-    draw_value_cell(row, true, cell);
+    draw_value_cell(row, CellMode::Highlighted, cell);
 }

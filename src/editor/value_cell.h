@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/prompt.h"
+#include "editor/cell.h"
 #include "text/text.h"
 
 // What a cell shows: the row's value, cut to 36 bytes.
@@ -14,7 +16,7 @@ using CellText = Text<36>;
 std::string_view on_off_text(bool on);
 // Draws the text at column 41 of the row; an empty text shows as 8 blanks
 // (so a highlighted empty value is still a visible bar).
-void draw_value_cell(std::int16_t row, bool highlighted, std::string_view text);
+void draw_value_cell(std::int16_t row, CellMode mode, std::string_view text);
 // Blanks `count` columns from column 41 of the row, to erase a longer old
 // value before a new one is drawn.
 void blank_value_cell(std::int16_t row, std::size_t count);
@@ -26,8 +28,8 @@ void show_switched_off(std::int16_t row);
 using RowValue = CellText (*)(std::int16_t row);
 
 // Draws a settings page from row 3: each label, the row's value and a line
-// end, then the page's key help (an entry of show_prompt).
-void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, int help_entry);
+// end, then the page's key help.
+void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, Prompt help);
 // Up and Down: the cursor leaves its cell in normal mode and goes one row
 // up or down (delta -1 or +1), wrapping between first and last; the new
 // row's value is loaded and highlighted.

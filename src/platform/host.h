@@ -49,6 +49,10 @@ bool user_config_directory(Line& out);
 // `what` is a short English description, written to standard error. Exit
 // code 2.
 [[noreturn]] void fatal_host_error(std::string_view what);
+// Restores the console, writes the short English report `what` to standard
+// error as fatal_host_error does, and ends the program with `code` (end of
+// input while a key is awaited ends with 1).
+[[noreturn]] void exit_with_report(int code, std::string_view what);
 
 // ---- file tests and directories --------------------------------------------
 

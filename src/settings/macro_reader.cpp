@@ -1,8 +1,8 @@
 // Reading a macro source back into the settings. Lines are recognised by
 // the keys they contain, so hand-edited files (other indentation, extra
 // lines) still read; the board block keeps what the variables do not.
-#include "console/report.h"
 #include "files/line_reader.h"
+#include "output/report.h"
 #include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/macro_source_texts.h"

@@ -1,7 +1,7 @@
 // Writing the macro source.
 #include "settings/macro_source.h"
 
-#include "console/report.h"
+#include "output/report.h"
 #include "settings/derived.h"
 #include "settings/macro_source_texts.h"
 #include "settings/settings.h"

@@ -3,22 +3,32 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace {
 
+enum class Kind { Keys, Line, Continued };
+
 struct Event {
     std::string bytes;
-    bool is_line;
+    Kind kind;
+    int pause_ms;
 };
 
 std::deque<Event> events;
-std::string current;  // what is left of the key event being read
 std::string out;
+std::vector<script::Write> write_log;
+std::string restore_bytes;
 bool transcript = false;
-bool echo_of_last_line = true;
+bool output_terminal = false;
+bool keys_terminal = true;
+// The last line handed out, and where the output stood then: an echo is
+// the first thing written after it.
+std::string last_line;
+std::size_t last_line_at = std::string::npos;
 std::jmp_buf* armed = nullptr;
 int exit_code = 0;
 
@@ -31,24 +41,48 @@ int exit_code = 0;
     std::longjmp(*armed, 1);
 }
 
+void record(bool text, std::string_view bytes) {
+    out.append(bytes);
+    write_log.push_back({text, std::string(bytes)});
+}
+
 }  // namespace
 
 namespace script {
 
 void reset() {
     events.clear();
-    current.clear();
     out.clear();
+    write_log.clear();
+    restore_bytes.clear();
     transcript = false;
+    output_terminal = false;
+    keys_terminal = true;
+    last_line.clear();
+    last_line_at = std::string::npos;
 }
-void keys(std::string_view bytes) { events.push_back({std::string(bytes), false}); }
+void keys(std::string_view bytes, int pause_ms) { events.push_back({std::string(bytes), Kind::Keys, pause_ms}); }
 void key(char c) { keys(std::string_view(&c, 1)); }
-void line(std::string_view text) { events.push_back({std::string(text), true}); }
+void line(std::string_view text) { events.push_back({std::string(text) + "\r", Kind::Line, 1000}); }
+void continued() { events.push_back({{}, Kind::Continued, 1000}); }
 void set_transcript(bool present) { transcript = present; }
+void set_console_terminal(bool terminal) { output_terminal = terminal; }
+void set_keys_from_terminal(bool terminal) { keys_terminal = terminal; }
 const std::string& output() { return out; }
-void clear_output() { out.clear(); }
-bool input_left() { return !events.empty() || !current.empty(); }
-bool last_line_echo() { return echo_of_last_line; }
+void clear_output() {
+    out.clear();
+    write_log.clear();
+    last_line_at = std::string::npos;
+}
+const std::vector<Write>& writes() { return write_log; }
+const std::string& restore() { return restore_bytes; }
+bool input_left() { return !events.empty(); }
+
+bool last_line_echo() {
+    if (last_line_at == std::string::npos) return false;
+    std::string echo = last_line.substr(0, last_line.size() - 1) + "\n";
+    return out.compare(last_line_at, echo.size(), echo) == 0;
+}
 
 int call_catching_exit(const std::function<void()>& fn) {
     std::jmp_buf here;
@@ -67,34 +101,44 @@ int call_catching_exit(const std::function<void()>& fn) {
 
 namespace platform {
 
-void console_write(std::string_view bytes) { out.append(bytes); }
-void set_arrow_style(ArrowStyle) {}
-
-bool key_waiting() { return !current.empty(); }
-
-std::uint8_t read_raw_key() {
-    if (current.empty()) {
-        if (events.empty() || events.front().is_line) leave(1);
-        current = events.front().bytes;
-        events.pop_front();
-        if (current.empty()) leave(1);
-    }
-    unsigned char b = static_cast<unsigned char>(current.front());
-    current.erase(0, 1);
-    return b;
+bool console_is_terminal() { return output_terminal; }
+void console_write_raw(std::string_view bytes) { record(false, bytes); }
+void console_write_text(std::string_view cp932) { record(true, cp932); }
+void console_set_restore(std::string_view bytes) { restore_bytes = bytes; }
+bool console_size(int& columns, int& rows) {
+    columns = 80;
+    rows = 25;
+    return true;
 }
+bool keys_from_terminal() { return keys_terminal; }
+void key_mode(bool) {}
 
-Line read_console_line(bool echo) {
-    echo_of_last_line = echo;
-    if (events.empty() || !events.front().is_line) leave(1);
-    Line typed(events.front().bytes);
-    events.pop_front();
-    return typed;
+InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
+    got = 0;
+    if (events.empty()) return timeout_ms < 0 ? InputResult::End : InputResult::Timeout;
+    Event& next = events.front();
+    if (timeout_ms >= 0 && next.pause_ms > timeout_ms) return InputResult::Timeout;
+    if (next.kind == Kind::Continued) {
+        events.pop_front();
+        return InputResult::Redraw;
+    }
+    if (next.kind == Kind::Line) {
+        last_line = next.bytes;
+        last_line_at = out.size();
+    }
+    got = next.bytes.size() < size ? next.bytes.size() : size;
+    std::memcpy(buffer, next.bytes.data(), got);
+    next.bytes.erase(0, got);
+    // The rest of a long event follows at once.
+    next.pause_ms = 0;
+    if (next.bytes.empty()) events.pop_front();
+    return InputResult::Bytes;
 }
 
 bool transcript_present() { return transcript; }
 
 void exit_program(int code) { leave(code); }
+void exit_with_report(int code, std::string_view) { leave(code); }
 void fatal_host_error(std::string_view) { leave(2); }
 
 }  // namespace platform

@@ -1,23 +1,43 @@
 #pragma once
-// A scripted console for unit tests: keys arrive as scripted events (the
-// bytes of one event arrive together), typed lines come from the script,
-// and everything written to the console is collected.
+// A scripted console for unit tests and fuzz targets: it stands in for the
+// host's console calls, so the program's own key decoder and line input run
+// on it. Keys arrive as scripted events (the bytes of one event arrive
+// together in one read), a typed line is its bytes and the return key, and
+// everything written to the console is collected.
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace script {
 
-void reset();                       // no input, no output, no transcript
-void keys(std::string_view bytes);  // one event: these bytes arrive together
+void reset();  // no input, no output, no transcript; a pipe for output, keys typed
+// One event: these bytes arrive together. An event comes after a pause
+// longer than any the program waits for (a new key press), unless
+// `pause_ms` says less (the rest of a sequence that the terminal split).
+void keys(std::string_view bytes, int pause_ms = 1000);
 void key(char c);                   // an event of one byte
-void line(std::string_view text);   // a line typed at a line prompt
+void line(std::string_view text);   // a line typed at a line prompt, then return
+// An event that tells the program it was continued after a stop.
+void continued();
 void set_transcript(bool present);
+// Standard output a terminal (the output is then framed for it), and the
+// keys typed at a terminal (then line input echoes).
+void set_console_terminal(bool terminal);
+void set_keys_from_terminal(bool terminal);
 
 const std::string& output();        // all console output since the last clear
 void clear_output();
+// The console writes one by one: raw bytes, or text (whole characters).
+struct Write {
+    bool text;
+    std::string bytes;
+};
+const std::vector<Write>& writes();
+// What the host would write on the way out (console_set_restore).
+const std::string& restore();
 bool input_left();                  // unread events remain
-bool last_line_echo();              // the echo flag of the last line read
+bool last_line_echo();              // the last scripted line was echoed as typed
 
 // Runs fn; returns -1 when it returned normally, otherwise the exit code it
 // passed to platform::exit_program (or 2 for fatal_host_error). Running out

@@ -5,7 +5,7 @@
 
 #include "boardlog/board_import.h"
 #include "files/paths.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
 #include "support/sjis.h"

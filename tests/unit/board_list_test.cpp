@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
 #include "editor/pages.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
@@ -33,6 +34,7 @@ class BoardList : public ::testing::Test {
 protected:
     void SetUp() override {
         init_settings();
+        configure_console();
         script::reset();
     }
 

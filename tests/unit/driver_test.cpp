@@ -4,7 +4,7 @@
 
 #include "driver/driver.h"
 #include "files/paths.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
 #include "support/temp_dir.h"

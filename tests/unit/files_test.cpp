@@ -12,7 +12,7 @@
 
 #include "binmacro/binary_macro.h"
 #include "config/config.h"
-#include "console/report.h"
+#include "output/report.h"
 #include "files/output_file.h"
 #include "files/paths.h"
 #include "settings/macro_source.h"

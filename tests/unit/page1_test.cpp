@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/prompt.h"
+#include "driver/driver.h"
 #include "editor/editor.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
@@ -41,6 +42,7 @@ protected:
     void SetUp() override {
         script::reset();
         init_settings();
+        configure_console();
         new_macro_defaults();
         saves = 0;
         failed_saves.clear();
@@ -52,6 +54,7 @@ protected:
     // code 1, which leaves the screen as the user would see it.
     static EditorRun run() {
         EditorRun r;
+        configure_console();
         r.code = script::call_catching_exit([&] { r.save = run_editor(scripted_save); });
         r.screen.feed(script::output());
         return r;
@@ -287,7 +290,9 @@ TEST_F(Page1Test, QuitAndSaveQuestions) {
 TEST_F(Page1Test, LogHeaderThatNamesNoFileIsRefused) {
     const std::string refused1 = sjis("              ファイル名に使用出来ない文字があります.");
     const std::string refused2 = sjis("              ログファイル名ヘッダは変更しません.");
-    for (const char* typed : {"??\xB1*", "a.b", "a:b", "a\x01", "<|>"}) {
+    // Control bytes never reach the header from the keyboard: line input
+    // drops them; the writers refuse one read from a file.
+    for (const char* typed : {"??\xB1*", "a.b", "a:b", "<|>"}) {
         SetUp();
         script::key(' ');
         script::line(typed);

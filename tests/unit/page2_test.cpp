@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/driver.h"
 #include "editor/editor.h"
 #include "editor/pages.h"
 #include "settings/settings.h"
@@ -28,6 +29,7 @@ protected:
     void SetUp() override {
         script::reset();
         init_settings();
+        configure_console();
         new_macro_defaults();
         settings.log_header = "host";
     }
@@ -190,9 +192,12 @@ TEST_F(Page2Test, ReverseConnectionNeedsIdAndPassword) {
 }
 
 TEST_F(Page2Test, ReplyAndChainMacroAreAskedWhenSwitchedOnAndLostWhenOff) {
+    // Typed from a pipe (no echo): the echo of 70 bytes would run past the
+    // prompt area, which is blanked to column 75 only.
     std::string long_reply(70, 'r');
     // Setting 30: the reply text, 60 bytes at most from the prompt.
     go_to(30);
+    script::set_keys_from_terminal(false);
     script::key(' ');
     script::line(long_reply);
     script::key(' ');
@@ -205,6 +210,7 @@ TEST_F(Page2Test, ReplyAndChainMacroAreAskedWhenSwitchedOnAndLostWhenOff) {
 
     SetUp();
     go_to(30);
+    script::set_keys_from_terminal(false);
     script::key(' ');
     script::line(long_reply);
     r = run();

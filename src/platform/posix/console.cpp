@@ -1,15 +1,15 @@
 // POSIX console: standard output, keys from standard input (a terminal or a
 // pipe), and the terminal's state, which is restored on every way out.
 //
-// The program speaks cp932 and the escape sequences of a DOS console driver.
-// A terminal whose locale is UTF-8 gets UTF-8 text instead, and its own
-// sequences where the PC-98 ones differ; a pipe or a file gets the program's
-// bytes as they are.
+// A terminal whose locale is UTF-8 gets UTF-8 text and types UTF-8; the
+// program speaks cp932, so text is converted both ways here. A pipe or a
+// file gets the program's bytes as they are.
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace platform {
 
@@ -25,25 +25,21 @@ namespace {
 
 constexpr int kIn = 0;
 constexpr int kOut = 1;
-constexpr int kLoneEscapeMs = 50;
-constexpr std::size_t kMaxSequence = 32;
+// How long the rest of a typed UTF-8 character may take to arrive.
+constexpr int kRestOfCharacterMs = 50;
 
 struct KeyState {
-    bool checked_terminal = false;
+    bool checked = false;
     bool is_terminal = false;
-    bool key_mode = false;  // canonical mode and echo are off
+    volatile sig_atomic_t key_mode = 0;  // canonical mode and echo are off
     termios saved{};
-    ArrowStyle arrows = ArrowStyle::PC98;
     bool end_of_input = false;
-    // Bytes as the host delivered them, and keys as the program reads them.
-    unsigned char raw[256];
-    std::size_t raw_len = 0;
-    unsigned char keys[512];
-    std::size_t key_head = 0;
-    std::size_t key_tail = 0;
+    // The first bytes of a UTF-8 character whose rest has not arrived.
+    unsigned char partial[4];
+    std::size_t partial_len = 0;
 };
 
-KeyState state;
+KeyState keys;
 
 struct OutputState {
     bool checked = false;
@@ -51,17 +47,15 @@ struct OutputState {
     bool convert = false;   // ... with a UTF-8 locale: text goes out as UTF-8
     iconv_t to_utf8 = reinterpret_cast<iconv_t>(-1);
     iconv_t from_utf8 = reinterpret_cast<iconv_t>(-1);
-    // A lead byte that ended a write and waits for its trail byte.
-    unsigned char pending_lead = 0;
-    // The program asked for the cursor to be hidden; every way out shows it.
-    volatile sig_atomic_t cursor_hidden = 0;
+    // What every way out writes; its length is set last, so that a signal
+    // in between sees either the old bytes or none.
+    char restore[64];
+    volatile sig_atomic_t restore_len = 0;
     volatile sig_atomic_t stopped_in_key_mode = 0;
+    volatile sig_atomic_t continued = 0;
 };
 
 OutputState out;
-
-constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr char kHideCursor[] = "\x1b[?25l";
 
 void write_fd(int fd, const char* p, std::size_t n) {
     while (n != 0) {
@@ -77,12 +71,12 @@ void write_fd(int fd, const char* p, std::size_t n) {
 
 // Safe in a signal handler: only tcsetattr and write.
 void restore_terminal() {
-    if (state.key_mode) {
-        tcsetattr(kIn, TCSANOW, &state.saved);
-        state.key_mode = false;
+    if (keys.key_mode != 0) {
+        tcsetattr(kIn, TCSANOW, &keys.saved);
+        keys.key_mode = 0;
     }
-    if (out.cursor_hidden != 0) {
-        ssize_t ignored = write(kOut, kShowCursor, sizeof kShowCursor - 1);
+    if (out.restore_len != 0) {
+        ssize_t ignored = write(kOut, out.restore, static_cast<std::size_t>(out.restore_len));
         (void)ignored;
     }
 }
@@ -97,19 +91,18 @@ void on_fatal_signal(int sig) {
 }
 
 void on_stop_signal(int) {
-    out.stopped_in_key_mode = state.key_mode ? 1 : 0;
+    out.stopped_in_key_mode = keys.key_mode;
     restore_terminal();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
 }
 
+// What the restore undid is the program's to write again: the next wait for
+// input answers Redraw.
 void on_continue(int) {
     signal(SIGTSTP, on_stop_signal);
     if (out.stopped_in_key_mode != 0) enter_key_mode();
-    if (out.cursor_hidden != 0) {
-        ssize_t ignored = write(kOut, kHideCursor, sizeof kHideCursor - 1);
-        (void)ignored;
-    }
+    out.continued = 1;
 }
 
 void install_handlers() {
@@ -127,17 +120,17 @@ void install_handlers() {
 }
 
 void check_terminal() {
-    if (state.checked_terminal) return;
-    state.checked_terminal = true;
-    state.is_terminal = isatty(kIn) == 1 && tcgetattr(kIn, &state.saved) == 0;
+    if (keys.checked) return;
+    keys.checked = true;
+    keys.is_terminal = isatty(kIn) == 1 && tcgetattr(kIn, &keys.saved) == 0;
 }
 
 void enter_key_mode() {
     check_output();
     check_terminal();
-    if (!state.is_terminal || state.key_mode) return;
+    if (!keys.is_terminal || keys.key_mode != 0) return;
     install_handlers();
-    termios raw = state.saved;
+    termios raw = keys.saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     // The return key must arrive as 0Dh, as from the DOS console: with the
     // usual CR-to-LF mapping it would be 0Ah, the PC-98 cursor-down code.
@@ -145,7 +138,7 @@ void enter_key_mode() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
-    if (tcsetattr(kIn, TCSANOW, &raw) == 0) state.key_mode = true;
+    if (tcsetattr(kIn, TCSANOW, &raw) == 0) keys.key_mode = 1;
 }
 
 // ---- output -------------------------------------------------------------------
@@ -194,174 +187,39 @@ struct OutBuffer {
         write_fd(kOut, bytes, used);
         used = 0;
     }
-    void put(std::string_view s) {
-        if (used + s.size() > sizeof bytes) flush();
-        if (s.size() > sizeof bytes) {
-            write_fd(kOut, s.data(), s.size());
-            return;
-        }
-        std::memcpy(bytes + used, s.data(), s.size());
-        used += s.size();
+    void put(const char* p, std::size_t n) {
+        if (used + n > sizeof bytes) flush();
+        std::memcpy(bytes + used, p, n);
+        used += n;
     }
 };
 
-// A double-byte (n = 2) or single-byte (n = 1) cp932 character. One the
-// converter does not know keeps its columns as question marks.
-void put_character(OutBuffer& buf, const unsigned char* c, std::size_t n) {
-    char utf8[8];
-    std::size_t made = 0;
-    if (out.convert && convert_char(out.to_utf8, c, n, utf8, made)) {
-        buf.put({utf8, made});
-    } else if (out.convert) {
-        buf.put(std::string_view("??", n));
-    } else {
-        buf.put({reinterpret_cast<const char*>(c), n});
-    }
-}
+// ---- input --------------------------------------------------------------------
 
-// The DOS console driver's sequences that a terminal takes differently:
-// erasing the whole screen also homes the cursor there, and the PC-98
-// cursor switches become the terminal's own. Returns the bytes used at p.
-std::size_t put_sequence(OutBuffer& buf, std::string_view rest) {
-    static constexpr std::string_view kErase = "\x1b[2J";
-    static constexpr std::string_view kHidePc98 = "\x1b[>5h";
-    static constexpr std::string_view kShowPc98 = "\x1b[>5l";
-    if (rest.substr(0, kErase.size()) == kErase) {
-        buf.put("\x1b[2J\x1b[H");
-        return kErase.size();
-    }
-    if (rest.substr(0, kHidePc98.size()) == kHidePc98) {
-        buf.put(kHideCursor);
-        out.cursor_hidden = 1;
-        return kHidePc98.size();
-    }
-    if (rest.substr(0, kShowPc98.size()) == kShowPc98) {
-        buf.put(kShowCursor);
-        out.cursor_hidden = 0;
-        return kShowPc98.size();
-    }
-    buf.put(rest.substr(0, 1));
-    return 1;
-}
-
-void write_to_terminal(std::string_view bytes) {
-    OutBuffer buf;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t n = bytes.size();
-    std::size_t i = 0;
-    if (out.pending_lead != 0 && n != 0) {
-        unsigned char pair[2] = {out.pending_lead, p[0]};
-        out.pending_lead = 0;
-        if (is_sjis_trail(p[0])) {
-            put_character(buf, pair, 2);
-            i = 1;
-        } else {
-            put_character(buf, pair, 1);
-        }
-    }
-    while (i < n) {
-        unsigned char b = p[i];
-        if (b == 0x1B) {
-            i += put_sequence(buf, bytes.substr(i));
-        } else if (b < 0x80) {
-            // Text and control bytes alike; ASCII is the same in both.
-            std::size_t run = i;
-            while (run < n && p[run] < 0x80 && p[run] != 0x1B) ++run;
-            buf.put(bytes.substr(i, run - i));
-            i = run;
-        } else if (is_sjis_lead(b) && i + 1 == n) {
-            out.pending_lead = b;
-            ++i;
-        } else if (is_sjis_lead(b) && is_sjis_trail(p[i + 1])) {
-            put_character(buf, p + i, 2);
-            i += 2;
-        } else {
-            put_character(buf, p + i, 1);
-            ++i;
-        }
-    }
-    buf.flush();
-}
-
-// ---- key queue --------------------------------------------------------------
-
-std::size_t queued() { return state.key_tail - state.key_head; }
-
-void push_key(unsigned char b) {
-    if (state.key_head == state.key_tail) state.key_head = state.key_tail = 0;
-    if (state.key_tail < sizeof state.keys) state.keys[state.key_tail++] = b;
-}
-
-// Reads what standard input has, waiting at most timeout_ms (-1: forever).
-// False when nothing came in that time.
-bool read_more(int timeout_ms) {
-    if (state.end_of_input || state.raw_len == sizeof state.raw) return false;
+// Waits at most timeout_ms for standard input. False when nothing came or
+// the program was continued meanwhile.
+bool wait_for_input(int timeout_ms) {
     pollfd p{kIn, POLLIN, 0};
     for (;;) {
+        if (out.continued != 0) return false;
         int r = poll(&p, 1, timeout_ms);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) fatal_host_error("cannot wait for the keyboard");
-        if (r == 0) return false;
-        break;
+        return r != 0;
     }
+}
+
+// Reads what standard input has into p; -1 when there was nothing after
+// all, 0 at the end of input.
+ssize_t read_input(unsigned char* p, std::size_t size) {
     for (;;) {
-        ssize_t n = read(kIn, state.raw + state.raw_len, sizeof state.raw - state.raw_len);
+        ssize_t n = read(kIn, p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return -1;
         // A terminal that has gone away (its window closed) answers EIO.
         if (n < 0 && errno != EIO) fatal_host_error("cannot read the keyboard");
-        if (n <= 0) {
-            state.end_of_input = true;
-            return false;
-        }
-        state.raw_len += static_cast<std::size_t>(n);
-        return true;
+        return n < 0 ? 0 : n;
     }
-}
-
-void drop_raw(std::size_t n) {
-    std::memmove(state.raw, state.raw + n, state.raw_len - n);
-    state.raw_len -= n;
-}
-
-void push_arrow(unsigned char final) {
-    static constexpr unsigned char kPc98[] = {0x0B, 0x0A, 0x0C, 0x08};  // up down right left
-    static constexpr unsigned char kDosv[] = {0x48, 0x50, 0x4D, 0x4B};
-    int i = final - 'A';
-    if (state.arrows == ArrowStyle::PC98) {
-        push_key(kPc98[i]);
-    } else {
-        push_key(0x00);
-        push_key(kDosv[i]);
-    }
-}
-
-// Length of the escape sequence at the start of raw, 0 while it is not
-// complete yet. `arrow` receives A to D for a cursor key, 0 otherwise.
-std::size_t sequence_length(unsigned char& arrow) {
-    arrow = 0;
-    if (state.raw_len < 2) return 0;
-    unsigned char kind = state.raw[1];
-    if (kind == 'O') {
-        if (state.raw_len < 3) return 0;
-        unsigned char f = state.raw[2];
-        if (f >= 'A' && f <= 'D') arrow = f;
-        return 3;
-    }
-    if (kind != '[') return 1;  // a lone ESC, then an ordinary key
-    bool plain = true;
-    for (std::size_t i = 2; i < state.raw_len; ++i) {
-        unsigned char b = state.raw[i];
-        if (b >= 0x40 && b <= 0x7E) {
-            // Cursor keys, also with modifiers such as ESC [ 1 ; 5 A.
-            if (b >= 'A' && b <= 'D' && plain) arrow = b;
-            return i + 1;
-        }
-        if (b < 0x20 || b > 0x7E) return i;  // broken: drop what came so far
-        if (!((b >= '0' && b <= '9') || b == ';')) plain = false;
-        if (i + 1 >= kMaxSequence) return i + 1;
-    }
-    return 0;
 }
 
 // Bytes of the UTF-8 character that starts with b; 1 for a byte that starts
@@ -373,129 +231,163 @@ std::size_t utf8_length(unsigned char b) {
     return 1;
 }
 
-// A character typed on a UTF-8 terminal becomes its cp932 bytes, or "?"
-// where cp932 has no such character.
-void translate_utf8() {
-    std::size_t n = utf8_length(state.raw[0]);
-    while (state.raw_len < n && read_more(kLoneEscapeMs)) {
-    }
-    std::size_t have = state.raw_len < n ? state.raw_len : n;
-    bool whole = have == n && n > 1;
-    for (std::size_t i = 1; whole && i < n; ++i) whole = (state.raw[i] & 0xC0) == 0x80;
-    char sjis[8];
-    std::size_t made = 0;
-    if (whole && convert_char(out.from_utf8, state.raw, n, sjis, made)) {
-        for (std::size_t i = 0; i < made; ++i) push_key(static_cast<unsigned char>(sjis[i]));
-        drop_raw(n);
-        return;
-    }
-    push_key('?');
-    // A broken sequence goes as one "?" with the continuation bytes it has.
-    std::size_t drop = 1;
-    if (!whole) {
-        while (drop < have && (state.raw[drop] & 0xC0) == 0x80) ++drop;
-    } else {
-        drop = n;
-    }
-    drop_raw(drop);
-}
-
-// Moves what has arrived into the key queue; an escape sequence still
-// incomplete waits up to the lone-ESC pause for the rest.
-void translate() {
-    while (state.raw_len != 0) {
-        if (state.raw[0] >= 0x80 && out.convert) {
-            translate_utf8();
+// Typed UTF-8 becomes cp932, a character cp932 lacks "?", and so does a
+// broken sequence (with the continuation bytes it has). A character whose
+// rest has not arrived is kept back in keys.partial, unless `final`.
+std::size_t convert_typed(const unsigned char* in, std::size_t n, char* dest, bool final) {
+    std::size_t i = 0, made = 0;
+    while (i < n) {
+        if (in[i] < 0x80) {
+            dest[made++] = static_cast<char>(in[i++]);
             continue;
         }
-        if (state.raw[0] != 0x1B) {
-            push_key(state.raw[0]);
-            drop_raw(1);
+        std::size_t len = utf8_length(in[i]);
+        std::size_t have = n - i < len ? n - i : len;
+        bool whole = len > 1;
+        for (std::size_t k = 1; whole && k < have; ++k) whole = (in[i + k] & 0xC0) == 0x80;
+        if (whole && have < len && !final) {
+            std::memcpy(keys.partial, in + i, have);
+            keys.partial_len = have;
+            return made;
+        }
+        whole = whole && have == len;
+        std::size_t got = 0;
+        if (whole && convert_char(out.from_utf8, in + i, len, dest + made, got)) {
+            made += got;
+            i += len;
             continue;
         }
-        unsigned char arrow = 0;
-        std::size_t n = sequence_length(arrow);
-        while (n == 0 && read_more(kLoneEscapeMs)) n = sequence_length(arrow);
-        if (n == 0) n = state.raw_len == 1 ? 1 : state.raw_len;
-        if (n == 1) {
-            push_key(0x1B);
-        } else if (arrow != 0) {
-            push_arrow(arrow);
+        dest[made++] = '?';
+        std::size_t drop = 1;
+        if (!whole) {
+            while (drop < have && (in[i + drop] & 0xC0) == 0x80) ++drop;
+        } else {
+            drop = len;
         }
-        drop_raw(n);
+        i += drop;
     }
-}
-
-[[noreturn]] void end_of_input() {
-    restore_terminal();
-    static constexpr char kMsg[] = "velmir: end of input while waiting for a key\n";
-    ssize_t ignored = write(2, kMsg, sizeof kMsg - 1);
-    (void)ignored;
-    std::exit(1);
+    return made;
 }
 
 }  // namespace
 
-void console_write(std::string_view bytes) {
+// ---- console -----------------------------------------------------------------
+
+bool console_is_terminal() {
     check_output();
-    if (out.terminal) {
-        write_to_terminal(bytes);
+    return out.terminal;
+}
+
+void console_write_raw(std::string_view bytes) {
+    check_output();
+    write_fd(kOut, bytes.data(), bytes.size());
+}
+
+// A double-byte or single-byte cp932 character. One the converter does not
+// know keeps its columns as question marks; ASCII is the same in both.
+void console_write_text(std::string_view cp932) {
+    check_output();
+    if (!out.convert) {
+        write_fd(kOut, cp932.data(), cp932.size());
+        return;
+    }
+    OutBuffer buf;
+    const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
+    for (std::size_t i = 0; i < cp932.size();) {
+        std::size_t n = is_pair_at(cp932, i) ? 2 : 1;
+        char utf8[8];
+        std::size_t made = 0;
+        if (p[i] < 0x80) {
+            buf.put(cp932.data() + i, 1);
+        } else if (convert_char(out.to_utf8, p + i, n, utf8, made)) {
+            buf.put(utf8, made);
+        } else {
+            buf.put("??", n);
+        }
+        i += n;
+    }
+    buf.flush();
+}
+
+void console_set_restore(std::string_view bytes) {
+    out.restore_len = 0;
+    std::size_t n = bytes.size() < sizeof out.restore ? bytes.size() : sizeof out.restore;
+    if (n != 0) std::memcpy(out.restore, bytes.data(), n);
+    out.restore_len = static_cast<sig_atomic_t>(n);
+}
+
+bool console_size(int& columns, int& rows) {
+    winsize w{};
+    columns = rows = 0;
+    if (ioctl(kOut, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    columns = w.ws_col;
+    rows = w.ws_row;
+    return true;
+}
+
+bool keys_from_terminal() {
+    check_terminal();
+    return keys.is_terminal;
+}
+
+void key_mode(bool on) {
+    if (on) {
+        enter_key_mode();
+    } else if (keys.key_mode != 0) {
+        tcsetattr(kIn, TCSANOW, &keys.saved);
+        keys.key_mode = 0;
+    }
+}
+
+InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
+    got = 0;
+    check_output();
+    if (out.continued != 0) {
+        out.continued = 0;
+        return InputResult::Redraw;
+    }
+    if (keys.end_of_input) return InputResult::End;
+    if (!wait_for_input(timeout_ms)) {
+        if (out.continued == 0) return InputResult::Timeout;
+        out.continued = 0;
+        return InputResult::Redraw;
+    }
+    // Converted text is never longer than what was typed; the room left
+    // takes the rest of a character that arrives late.
+    unsigned char in[256];
+    std::size_t limit = size < sizeof in ? size : sizeof in;
+    std::size_t n = keys.partial_len;
+    std::memcpy(in, keys.partial, n);
+    keys.partial_len = 0;
+    std::size_t room = limit > n + 4 ? limit - n - 4 : 1;
+    ssize_t r = read_input(in + n, room);
+    if (r < 0 && n == 0) return InputResult::Timeout;
+    if (r == 0) keys.end_of_input = true;
+    if (r > 0) n += static_cast<std::size_t>(r);
+    if (!out.convert) {
+        std::memcpy(buffer, in, n);
+        got = n;
     } else {
-        write_fd(kOut, bytes.data(), bytes.size());
-    }
-}
-
-void set_arrow_style(ArrowStyle style) { state.arrows = style; }
-
-bool key_waiting() {
-    enter_key_mode();
-    if (queued() == 0 && read_more(0)) translate();
-    return queued() != 0;
-}
-
-std::uint8_t read_raw_key() {
-    enter_key_mode();
-    while (queued() == 0) {
-        if (state.end_of_input) end_of_input();
-        if (read_more(-1)) translate();
-    }
-    return state.keys[state.key_head++];
-}
-
-Line read_console_line(bool echo) {
-    enter_key_mode();
-    bool show = echo && state.is_terminal;
-    Line line;
-    for (;;) {
-        unsigned char b = read_raw_key();
-        if (b == '\r' || b == '\n') {
-            if (show) console_write("\n");
-            return line;
+        got = convert_typed(in, n, buffer, keys.end_of_input);
+        // The rest of a character comes within moments of its start.
+        while (keys.partial_len != 0 && wait_for_input(kRestOfCharacterMs)) {
+            std::size_t have = keys.partial_len;
+            std::memcpy(in, keys.partial, have);
+            keys.partial_len = 0;
+            ssize_t more = read_input(in + have, utf8_length(in[0]) - have);
+            if (more == 0) keys.end_of_input = true;
+            if (more > 0) have += static_cast<std::size_t>(more);
+            got += convert_typed(in, have, buffer + got, keys.end_of_input);
         }
-        if (b == 0x08 || b == 0x7F) {
-            // Erase a whole character, a double-byte one included.
-            std::size_t start = 0, last = 0;
-            while (start < line.size()) {
-                last = start;
-                start += is_pair_at(line, start) ? 2 : 1;
-            }
-            if (line.empty()) continue;
-            std::size_t width = line.size() - last;
-            line.truncate(last);
-            if (show) {
-                for (std::size_t i = 0; i < width; ++i) console_write("\b \b");
-            }
-            continue;
+        if (keys.partial_len != 0) {
+            std::size_t have = keys.partial_len;
+            std::memcpy(in, keys.partial, have);
+            keys.partial_len = 0;
+            got += convert_typed(in, have, buffer + got, true);
         }
-        if (b == 0x00) {  // a DOS/V cursor or function key: its code follows
-            read_raw_key();
-            continue;
-        }
-        if (b < 0x20) continue;
-        if (line.full()) continue;
-        line.push_back(static_cast<char>(b));
-        if (show) console_write(std::string_view(reinterpret_cast<const char*>(&b), 1));
     }
+    if (got == 0 && keys.end_of_input) return InputResult::End;
+    return got == 0 ? InputResult::Timeout : InputResult::Bytes;
 }
 
 bool transcript_present() { return false; }
@@ -505,14 +397,16 @@ void exit_program(int code) {
     std::exit(code);
 }
 
-void fatal_host_error(std::string_view what) {
+void exit_with_report(int code, std::string_view what) {
     restore_terminal();
     static constexpr char kPrefix[] = "velmir: ";
     ssize_t ignored = write(2, kPrefix, sizeof kPrefix - 1);
     ignored = write(2, what.data(), what.size());
     ignored = write(2, "\n", 1);
     (void)ignored;
-    std::exit(2);
+    std::exit(code);
 }
+
+void fatal_host_error(std::string_view what) { exit_with_report(2, what); }
 
 }  // namespace platform

@@ -1,12 +1,13 @@
-#include "console/report.h"
+#include "output/report.h"
 
-#include "console/report_texts.h"
-#include "platform/platform.h"
+#include "output/console_output.h"
+#include "output/report_texts.h"
+#include "platform/host.h"
 
 void report_start(std::string_view label, std::string_view path) {
-    platform::console_write(label);
-    platform::console_write(path);
-    platform::console_write(report_text::wait_suffix);
+    console_write(label);
+    console_write(path);
+    console_write(report_text::wait_suffix);
 }
 
 void report_completed() { console_line(report_text::completed); }
@@ -14,8 +15,8 @@ void report_completed() { console_line(report_text::completed); }
 void report_error_mark() { console_line(report_text::error_mark); }
 
 void console_line(std::string_view text) {
-    platform::console_write(text);
-    platform::console_write("\n");
+    console_write(text);
+    console_write("\n");
 }
 
 void fail_with(std::string_view message) {

@@ -1,0 +1,139 @@
+#include "console/key_input.h"
+
+#include <cstring>
+
+#include "console/machine.h"
+#include "output/console_output.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr int kLoneEscapeMs = 50;
+// A CSI longer than this is no key of any terminal: it is dropped.
+constexpr std::size_t kMaxSequence = 32;
+
+struct KeyQueue {
+    bool end_of_input = false;
+    // Bytes as the host delivered them, and keys as the program reads them.
+    unsigned char raw[256];
+    std::size_t raw_len = 0;
+    unsigned char keys[512];
+    std::size_t head = 0;
+    std::size_t tail = 0;
+};
+
+KeyQueue queue;
+
+std::size_t queued() { return queue.tail - queue.head; }
+
+void push_key(unsigned char b) {
+    if (queue.head == queue.tail) queue.head = queue.tail = 0;
+    if (queue.tail < sizeof queue.keys) queue.keys[queue.tail++] = b;
+}
+
+// Takes what the console has, waiting at most timeout_ms (-1: as long as it
+// takes). False when nothing came in that time.
+bool read_more(int timeout_ms) {
+    if (queue.end_of_input || queue.raw_len == sizeof queue.raw) return false;
+    for (;;) {
+        std::size_t got = 0;
+        char* free = reinterpret_cast<char*>(queue.raw + queue.raw_len);
+        switch (platform::read_console_input(free, sizeof queue.raw - queue.raw_len, got, timeout_ms)) {
+            case platform::InputResult::Bytes: queue.raw_len += got; return got != 0;
+            case platform::InputResult::Timeout: return false;
+            case platform::InputResult::End: queue.end_of_input = true; return false;
+            case platform::InputResult::Redraw: console_resume(); break;
+        }
+    }
+}
+
+void drop_raw(std::size_t n) {
+    std::memmove(queue.raw, queue.raw + n, queue.raw_len - n);
+    queue.raw_len -= n;
+}
+
+void push_arrow(unsigned char final_byte) {
+    static constexpr unsigned char kPc98[] = {0x0B, 0x0A, 0x0C, 0x08};  // up down right left
+    static constexpr unsigned char kDosv[] = {0x48, 0x50, 0x4D, 0x4B};
+    int i = final_byte - 'A';
+    if (console_machine() == ConsoleMachine::PC98) {
+        push_key(kPc98[i]);
+    } else {
+        push_key(0x00);
+        push_key(kDosv[i]);
+    }
+}
+
+// Length of the escape sequence at the start of raw, 0 while it is not
+// complete yet. `arrow` receives A to D for a cursor key, 0 otherwise.
+std::size_t sequence_length(unsigned char& arrow) {
+    arrow = 0;
+    if (queue.raw_len < 2) return 0;
+    unsigned char kind = queue.raw[1];
+    if (kind == 'O') {
+        if (queue.raw_len < 3) return 0;
+        unsigned char f = queue.raw[2];
+        if (f >= 'A' && f <= 'D') arrow = f;
+        return 3;
+    }
+    if (kind != '[') return 1;  // a lone ESC, then an ordinary key
+    bool plain = true;
+    for (std::size_t i = 2; i < queue.raw_len; ++i) {
+        unsigned char b = queue.raw[i];
+        if (b >= 0x40 && b <= 0x7E) {
+            // Cursor keys, also with modifiers such as ESC [ 1 ; 5 A.
+            if (b >= 'A' && b <= 'D' && plain) arrow = b;
+            return i + 1;
+        }
+        if (b < 0x20 || b > 0x7E) return i;  // broken: drop what came so far
+        if (!((b >= '0' && b <= '9') || b == ';')) plain = false;
+        if (i + 1 >= kMaxSequence) return i + 1;
+    }
+    return 0;
+}
+
+// Moves what has arrived into the key queue; an escape sequence still
+// incomplete waits up to the lone-ESC pause for the rest.
+void decode() {
+    while (queue.raw_len != 0) {
+        if (queue.raw[0] != 0x1B) {
+            push_key(queue.raw[0]);
+            drop_raw(1);
+            continue;
+        }
+        unsigned char arrow = 0;
+        std::size_t n = sequence_length(arrow);
+        while (n == 0 && read_more(kLoneEscapeMs)) n = sequence_length(arrow);
+        if (n == 0) n = queue.raw_len;
+        if (n == 1) {
+            push_key(0x1B);
+        } else if (arrow != 0) {
+            push_arrow(arrow);
+        }
+        drop_raw(n);
+    }
+}
+
+// Nothing more will come; the program ends (and what it knew of the input
+// goes with it, as a new run starts with none).
+[[noreturn]] void end_of_input() {
+    queue = KeyQueue{};
+    platform::exit_with_report(1, "end of input while waiting for a key");
+}
+
+}  // namespace
+
+bool key_waiting() {
+    platform::key_mode(true);
+    if (queued() == 0 && read_more(0)) decode();
+    return queued() != 0;
+}
+
+std::uint8_t read_raw_key() {
+    platform::key_mode(true);
+    while (queued() == 0) {
+        if (queue.end_of_input) end_of_input();
+        if (read_more(-1)) decode();
+    }
+    return queue.keys[queue.head++];
+}

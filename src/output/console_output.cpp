@@ -1,0 +1,101 @@
+#include "output/console_output.h"
+
+#include "output/escapes.h"
+#include "platform/host.h"
+#include "text/text.h"
+
+namespace {
+
+// A lead byte that ended the last write and waits for its trail byte.
+unsigned char pending_lead = 0;
+// The program hid the cursor with the PC-98 switch.
+bool cursor_hidden = false;
+
+unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+bool is_control(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
+// Length of the escape sequence at the start of s: a CSI up to its final
+// byte, or ESC and the one byte after it (ESC 0, ESC 1). A CSI cut off by
+// the end of the write goes as far as it came.
+std::size_t sequence_length(std::string_view s) {
+    if (s.size() < 2) return s.size();
+    unsigned char kind = byte_at(s, 1);
+    if (kind != '[') return kind >= 0x20 && kind < 0x7F ? 2 : 1;
+    std::size_t i = 2;
+    while (i < s.size() && byte_at(s, i) >= 0x20 && byte_at(s, i) < 0x40) ++i;
+    if (i < s.size() && byte_at(s, i) >= 0x40 && byte_at(s, i) <= 0x7E) ++i;
+    return i;
+}
+
+void write_sequence(std::string_view seq) {
+    if (seq == esc::kEraseScreen) {
+        platform::console_write_raw(seq);
+        platform::console_write_raw(esc::kHome);
+    } else if (seq == esc::kHideCursorPc98) {
+        platform::console_write_raw(esc::kHideCursor);
+        cursor_hidden = true;
+        // Every way out of the program shows it again.
+        platform::console_set_restore(esc::kShowCursor);
+    } else if (seq == esc::kShowCursorPc98) {
+        platform::console_write_raw(esc::kShowCursor);
+        cursor_hidden = false;
+        platform::console_set_restore({});
+    } else {
+        platform::console_write_raw(seq);
+    }
+}
+
+void write_to_terminal(std::string_view bytes) {
+    std::size_t i = 0;
+    if (pending_lead != 0 && !bytes.empty()) {
+        char pair[2] = {static_cast<char>(pending_lead), bytes[0]};
+        bool whole = is_sjis_trail(byte_at(bytes, 0));
+        platform::console_write_text(std::string_view(pair, whole ? 2 : 1));
+        pending_lead = 0;
+        if (whole) i = 1;
+    }
+    std::size_t text = i;  // start of the text run not yet written
+    auto flush_text = [&](std::size_t end) {
+        if (end > text) platform::console_write_text(bytes.substr(text, end - text));
+    };
+    while (i < bytes.size()) {
+        unsigned char b = byte_at(bytes, i);
+        if (b == 0x1B) {
+            flush_text(i);
+            std::size_t n = sequence_length(bytes.substr(i));
+            write_sequence(bytes.substr(i, n));
+            i += n;
+            text = i;
+        } else if (is_control(b)) {
+            flush_text(i);
+            std::size_t end = i;
+            while (end < bytes.size() && is_control(byte_at(bytes, end)) && byte_at(bytes, end) != 0x1B) ++end;
+            platform::console_write_raw(bytes.substr(i, end - i));
+            i = end;
+            text = i;
+        } else if (is_sjis_lead(b) && i + 1 == bytes.size()) {
+            flush_text(i);
+            pending_lead = b;
+            text = ++i;
+        } else {
+            i += is_pair_at(bytes, i) ? 2 : 1;
+        }
+    }
+    flush_text(i);
+}
+
+}  // namespace
+
+void console_write(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (platform::console_is_terminal()) {
+        write_to_terminal(bytes);
+    } else {
+        platform::console_write_raw(bytes);
+    }
+}
+
+void console_resume() {
+    if (cursor_hidden && platform::console_is_terminal()) platform::console_write_raw(esc::kHideCursor);
+}

@@ -1,0 +1,169 @@
+// The console's own logic on the scripted host: the cursor-key decoder of
+// both machines, line input, and the framing of terminal output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/key_input.h"
+#include "console/machine.h"
+#include "output/console_output.h"
+#include "support/console_script.h"
+#include "support/sjis.h"
+
+namespace {
+
+struct Arrival {
+    std::string bytes;
+    int pause_ms = 1000;  // a new key press unless less
+};
+
+// Every key byte the program reads from the arrivals, up to the end of
+// input (which ends the program with code 1).
+std::string keys_read(ConsoleMachine machine, const std::vector<Arrival>& arrivals) {
+    script::reset();
+    set_console_machine(machine);
+    for (const Arrival& a : arrivals) script::keys(a.bytes, a.pause_ms);
+    std::string got;
+    int code = script::call_catching_exit([&] {
+        for (;;) got.push_back(static_cast<char>(read_raw_key()));
+    });
+    set_console_machine(ConsoleMachine::PC98);
+    EXPECT_EQ(code, 1);
+    return got;
+}
+
+TEST(KeyDecoder, TerminalSequencesBecomeTheKeysOfTheMachine) {
+    using M = ConsoleMachine;
+    const std::string long_csi = "\x1b[" + std::string(40, '1') + "A";
+    struct Case {
+        M machine;
+        std::vector<Arrival> arrivals;
+        std::string keys;
+    } cases[] = {
+        {M::PC98, {{"\x1b[A"}, {"\x1b[B"}, {"\x1b[C"}, {"\x1b[D"}}, "\x0b\x0a\x0c\x08"},
+        {M::PC98, {{"\x1bOA\x1bOB\x1bOC\x1bOD"}}, "\x0b\x0a\x0c\x08"},
+        {M::PC98, {{"\x1b[1;5A"}, {"\x1b[1;2D"}}, "\x0b\x08"},
+        {M::DOSV, {{"\x1b[A\x1b[B"}, {"\x1bOC"}, {"\x1b[1;5D"}}, std::string("\0\x48\0\x50\0\x4d\0\x4b", 8)},
+        // Other sequences go whole, also ones that end in A to D.
+        {M::PC98, {{"x\x1b[3~y"}, {"\x1b[?1A"}, {"\x1bOP"}, {"\x1b[200~z"}}, "xyz"},
+        // A sequence too long for any key is cut off at 32 bytes.
+        {M::PC98, {{long_csi}}, std::string(10, '1') + "A"},
+        // A lone ESC: nothing follows within the pause, or no sequence does.
+        {M::PC98, {{"\x1b"}, {"x"}}, "\x1bx"},
+        {M::PC98, {{"\x1bx"}}, "\x1bx"},
+        {M::PC98, {{"\x1b"}}, "\x1b"},
+        // A sequence split across reads, its rest arriving within the pause.
+        {M::PC98, {{"\x1b"}, {"[A", 10}}, "\x0b"},
+        {M::DOSV, {{"\x1b["}, {"1;5", 10}, {"B", 10}}, std::string("\0\x50", 2)},
+        // ... and one whose rest comes too late: what came is dropped.
+        {M::PC98, {{"\x1b[1"}, {"A"}}, "A"},
+        {M::PC98, {{"\x1bO"}, {"A"}}, "A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keys_read(c.machine, c.arrivals), c.keys) << "case " << (&c - cases);
+    }
+}
+
+TEST(KeyDecoder, KeyWaitingSeesOnlyWhatHasArrived) {
+    script::reset();
+    script::keys("ab");
+    script::key('c');
+    bool first = false, second = false;
+    script::call_catching_exit([&] {
+        read_raw_key();
+        first = key_waiting();  // 'b' came with 'a'
+        read_raw_key();
+        second = key_waiting();  // 'c' is a later key press
+    });
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+}
+
+TEST(LineInput, EchoEraseAndLimits) {
+    const std::string hyo = sjis("表");  // 95h 5Ch
+    const std::string erase = "\b \b";
+    struct Case {
+        std::string typed;
+        bool echo, from_terminal;
+        std::string line, shown;
+    } cases[] = {
+        {"ab\r", true, true, "ab", "ab\n"},
+        {"a" + hyo + "\b\r", true, true, "a", "a" + hyo + erase + erase + "\n"},
+        {"ab\x7f" "c\r", true, true, "ac", "ab" + erase + "c\n"},
+        {"\b\x7f" "a\r", true, true, "a", "a\n"},
+        {std::string("\0\x4b", 2) + "ab\x01\r", true, true, "ab", "ab\n"},  // DOS/V key and control skipped
+        {"secret\r", false, true, "secret", ""},
+        {"piped\r", true, false, "piped", ""},
+        {"x\n", true, true, "x", "x\n"},
+        {std::string(300, 'x') + "\r", false, true, std::string(255, 'x'), ""},
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_keys_from_terminal(c.from_terminal);
+        script::keys(c.typed);
+        Line got;
+        EXPECT_EQ(script::call_catching_exit([&] { got = read_console_line(c.echo); }), -1);
+        EXPECT_EQ(got.view(), c.line) << utf8(c.typed);
+        EXPECT_EQ(script::output(), c.shown) << utf8(c.typed);
+    }
+}
+
+TEST(LineInput, EndOfInputEndsTheProgram) {
+    script::reset();
+    script::keys("ab");
+    EXPECT_EQ(script::call_catching_exit([] { read_console_line(true); }), 1);
+}
+
+std::string describe(const std::vector<script::Write>& writes) {
+    std::string s;
+    for (const script::Write& w : writes) s += (w.text ? "text[" : "raw[") + w.bytes + "]";
+    return s;
+}
+
+TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
+    const std::string hyo = sjis("表");
+    struct Case {
+        std::vector<std::string> writes;
+        std::string host;  // what the host was given, call by call
+        std::string restore;
+    } cases[] = {
+        {{"ab\x1b[7m" + hyo + "\a\n"}, "text[ab]raw[\x1b[7m]text[" + hyo + "]raw[\a\n]", ""},
+        // A lead byte at the end of a write waits for its trail byte.
+        {{"a" + hyo.substr(0, 1), hyo.substr(1) + "x"}, "text[a]text[" + hyo + "]text[x]", ""},
+        {{hyo.substr(0, 1), "\n"}, "text[\x95]raw[\n]", ""},
+        {{"\x1b[2J\x1b" "0"}, "raw[\x1b[2J]raw[\x1b[H]raw[\x1b" "0]", ""},
+        {{"\x1b[>5h"}, "raw[\x1b[?25l]", "\x1b[?25h"},
+        {{"\x1b[>5h", "\x1b[>5l"}, "raw[\x1b[?25l]raw[\x1b[?25h]", ""},
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_console_terminal(true);
+        for (const std::string& w : c.writes) console_write(w);
+        EXPECT_EQ(describe(script::writes()), c.host) << "case " << (&c - cases);
+        EXPECT_EQ(script::restore(), c.restore) << "case " << (&c - cases);
+    }
+}
+
+TEST(TerminalOutput, APipeGetsTheProgramsBytesInOneWrite) {
+    script::reset();
+    const std::string bytes = "\x1b[>5h" + sjis("表") + "\x1b[2J\n";
+    console_write(bytes);
+    ASSERT_EQ(script::writes().size(), 1u);
+    EXPECT_FALSE(script::writes()[0].text);
+    EXPECT_EQ(script::writes()[0].bytes, bytes);
+    EXPECT_EQ(script::restore(), "");
+}
+
+TEST(TerminalOutput, ContinuedAfterAStopHidesTheCursorAgain) {
+    script::reset();
+    script::set_console_terminal(true);
+    console_write("\x1b[>5h");
+    script::continued();
+    script::key('a');
+    EXPECT_EQ(script::call_catching_exit([] { read_raw_key(); }), -1);
+    EXPECT_EQ(describe(script::writes()), "raw[\x1b[?25l]raw[\x1b[?25l]");
+    console_write("\x1b[>5l");
+}
+
+}  // namespace
