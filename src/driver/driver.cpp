@@ -197,6 +197,12 @@ int run_program(int argc, const char* const* argv) {
         show_usage();
         return 1;
     }
+    // A console that would print the editor's escape sequences as text
+    // cannot show its pages; command-line mode needs none.
+    if (!run_options.command_line_mode && !platform::console_takes_sequences()) {
+        console_line(driver_text::console_without_sequences);
+        return 1;
+    }
     load_tool_config();
     configure_console();
     load_terminal_config();

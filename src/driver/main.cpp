@@ -1,4 +1,7 @@
 #include "driver/driver.h"
 #include "platform/host.h"
 
-int main(int argc, char** argv) { platform::exit_program(run_program(argc, argv)); }
+int main(int argc, char** argv) {
+    platform::command_line(argc, argv);
+    platform::exit_program(run_program(argc, argv));
+}

@@ -150,7 +150,7 @@ Line full_path(std::string_view path) {
             while (out.size() > root && !is_separator_at(out, out.size() - 1)) out.pop_back();
             if (out.size() > root) out.pop_back();
         } else if (!part.empty() && part != ".") {
-            if (out.size() > root) out.push_back(j < all.size() ? all[j] : sep);
+            if (out.size() > root) out.push_back(all[i - 1]);
             out.append(part);
         }
         i = j + 1;

@@ -7,6 +7,7 @@ import time
 import unittest
 
 from editor_session import (DOWN, EXE, LEFT, RIGHT, UP, Folder, Session, host1_source, lines, sj)
+from velmir_run import WINDOWS
 
 PAGE1_HELP = '[Q]: 終了'
 PAGE2_HELP = '[Q]: 戻る'
@@ -19,6 +20,8 @@ def variable(source, name):
     return found.group(1).decode('cp932') if found else None
 
 
+@unittest.skipIf(WINDOWS, 'a pseudo-terminal with POSIX terminal settings and signals; under wine the editor '
+                 'runs on a console through tmux (test_tmux)')
 class EditorSession(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
@@ -242,12 +245,14 @@ class EditorThroughPipes(unittest.TestCase):
         env = dict(os.environ, LC_ALL='C.UTF-8')
         proc = subprocess.Popen([EXE], cwd=self.folder.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 env=env)
+        # Keys once the program shows it runs: a slow start would bunch them.
+        out = proc.stdout.read1(65536)
         for key in b'qy':
             time.sleep(0.2)
             proc.stdin.write(bytes([key]))
             proc.stdin.flush()
         proc.stdin.close()
-        out = proc.stdout.read()
+        out += proc.stdout.read()
         proc.stdout.close()
         self.assertEqual(proc.wait(10), 0)
         self.assertIn(b'\x1b[>5h\x1b[2J\x1b[7m', out)  # PC-98 cursor off, erase, banner: unchanged

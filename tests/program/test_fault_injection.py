@@ -14,7 +14,7 @@ import termios
 import time
 import unittest
 
-from velmir_run import CFG_35, EXE, ProgramTest, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
 
 # Machine 1 (PC98), then the four arrows as a terminal sends them.
 PC98_ANSWERS = [b'1', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1b[B']
@@ -178,6 +178,7 @@ class MacroWrite(FaultTest):
                 self.assertEqual(self.dir.get('abcd.MBC'), b'old binary')
                 self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC', 'abcd.MBC'])
 
+    @unittest.skipIf(WINDOWS, 'a file-size limit set on the running Linux process while it waits on a full pipe')
     def test_binary_file_size_limit(self):
         # The .MAC is always the larger file, so one limit from the start
         # cannot pass it and stop the .MBC: the limit is set on the running

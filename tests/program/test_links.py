@@ -3,8 +3,9 @@ another folder (an emulator's shared folder, say) is saved into the file the
 link leads to, and the link stays a link."""
 import os
 import stat
+import unittest
 
-from velmir_run import CFG_35, ProgramTest, run, sj
+from velmir_run import CFG_35, WINDOWS, ProgramTest, run, sj
 
 SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n    $A = "memo"\r\n'
 OLD_CFG = b'; Velmir.exe version 3.4\r\nmachine DOS/V\r\n'
@@ -12,6 +13,7 @@ OLD_CFG = b'; Velmir.exe version 3.4\r\nmachine DOS/V\r\n'
 PC98_ANSWERS = [b'1', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1b[B']
 
 
+@unittest.skipIf(WINDOWS, 'Linux symbolic links, which wine does not show to a Windows program as links')
 class SaveThroughLinks(ProgramTest):
     def setUp(self):
         super().setUp()

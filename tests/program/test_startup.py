@@ -4,7 +4,7 @@ import pwd
 import shutil
 import unittest
 
-from velmir_run import CFG_35, EXE, ProgramTest, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
 
 BANNER = b'Velmir utility  version 3.5\n\n'
 USAGE = sj('[ 使い方 ]\n  velmir <オプション> <設定ファイル名>\n\n[ オプション ]\n'
@@ -25,6 +25,12 @@ class Usage(ProgramTest):
             self.assertEqual(code, 1, args)
             self.assertEqual(out, BANNER + USAGE, args)
         self.assertEqual(os.listdir(self.dir.path), [])
+
+
+def program_folder(path):
+    """The entries of the program's folder; under wine that also holds the
+    copy of velmir.exe that tools/wine-run runs there."""
+    return [name for name in os.listdir(path) if not (WINDOWS and name.endswith('.exe'))]
 
 
 class FirstRun(ProgramTest):
@@ -51,7 +57,7 @@ class FirstRun(ProgramTest):
                     + sj('VELMIR.CFG の書き込み : "') + self.dir.p('bin', 'VELMIR.CFG').encode()
                     + b'" ... Wait\b\b\b\bCompleted\n' + sj('ZOR.CFG は見つかりませんでした.\n'))
         self.assertTrue(out.startswith(expected), out)
-        self.assertEqual(sorted(os.listdir(self.dir.p('bin'))), ['VELMIR.CFG', 'velmir'])
+        self.assertEqual(sorted(program_folder(self.dir.p('bin'))), ['VELMIR.CFG', 'velmir'])
 
     def test_pc98_arrows_arrive_as_pc98_codes(self):
         code, out, _ = run([], self.dir.p('work'), keys=[b'1', b'\x1b[D', b'\x1b[C', b'\x1b[1;5A', b'\x1b[B'] + QUIT,
@@ -67,6 +73,7 @@ class FirstRun(ProgramTest):
         self.assertFalse(os.path.exists(self.dir.p('bin', 'VELMIR.CFG')))
 
 
+@unittest.skipIf(WINDOWS, 'runs the program as another user, to whom the wine prefix is closed')
 class UnwritableProgramDirectory(ProgramTest):
     """An installed program: its directory is not the user's to write, so
     VELMIR.CFG goes to the user's own configuration folder."""
@@ -174,7 +181,8 @@ class ExistingConfig(ProgramTest):
                 self.assertEqual(code, 0)
                 self.assertIn(sj('\nVELMIR.CFG の更新を行います.\n\nVELMIR.CFG 作成のため'), out)
                 self.assertEqual(self.dir.get('VELMIR.CFG'), DOSV_CFG)
-                self.assertEqual(os.stat(self.dir.p('VELMIR.CFG')).st_mode & 0o777, 0o640)
+                if not WINDOWS:  # Windows keeps attributes and rights, which have no mode bits here
+                    self.assertEqual(os.stat(self.dir.p('VELMIR.CFG')).st_mode & 0o777, 0o640)
                 self.assertEqual(sorted(os.listdir(self.dir.path)), ['VELMIR.CFG'])
 
     def test_found_only_through_path_and_rewritten_there(self):

@@ -9,6 +9,9 @@ import unicodedata
 import unittest
 
 from editor_session import EXE, Folder, host1_source
+from velmir_run import WINDOWS
+
+KEY_GAP = 0.5 if WINDOWS else 0.1
 
 PAGE1 = [
     ('  1. [ ログファイル名ヘッダ  (必須) ] : ', 'hst1'),
@@ -63,7 +66,7 @@ class TmuxPane(unittest.TestCase):
         return self.tmux('capture-pane', '-p', *flags, '-t', 'editor').split('\n')
 
     def wait_for(self, text):
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + (30 if WINDOWS else 10)
         while time.monotonic() < deadline:
             if any(text in row for row in self.pane()):
                 return
@@ -89,6 +92,21 @@ class TmuxPane(unittest.TestCase):
         styled = self.pane('-e')
         self.assertTrue(styled[0].startswith('\x1b[7m'), repr(styled[0][:20]))
         self.assertIn('\x1b[7m' + 'hst1', styled[2].replace('\x1b[37m', ''))
+        self.quit_without_saving()
+
+    def quit_without_saving(self):
+        """Ends the program by its keys: a wine program killed with its pane
+        can keep the next one from starting for a while."""
+        for key, question in (('q', '設定を終了しますか？'), ('y', '設定結果を保存しますか？'), ('n', None)):
+            self.tmux('send-keys', '-t', 'editor', key)
+            if question:
+                self.wait_for(question)
+        self.wait_for_end()
+
+    def wait_for_end(self):
+        deadline = time.monotonic() + 15
+        while self.tmux('list-sessions') and time.monotonic() < deadline:
+            time.sleep(0.1)
 
     def session_saves(self, exe, folder):
         """A move, setting 10 switched off, quit and save, typed on a pane;
@@ -96,18 +114,25 @@ class TmuxPane(unittest.TestCase):
         command = 'cd %s && exec env LC_ALL=C.UTF-8 %s host1' % (folder.path, exe)
         self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25', command)
         self.wait_for('[Q]: 終了')
+        time.sleep(KEY_GAP)  # the page is drawn before the keys are taken
         for _ in range(9):
             self.tmux('send-keys', '-t', 'editor', 'Down')
-            time.sleep(0.1)
+            # Keys that find the program still drawing arrive together and
+            # make one two-byte key, as on DOS; wine's console draws slowly.
+            time.sleep(KEY_GAP)
         self.tmux('send-keys', '-t', 'editor', 'Enter')
-        self.wait_for(' 10. [ ファイルボード新規検索       ] : しない')
+        if WINDOWS:
+            # Wine's console puts a cell redrawn after double-width text on
+            # the next row of the terminal (the program's output is right:
+            # the files below are the Linux build's): no row to look for.
+            time.sleep(KEY_GAP)
+        else:
+            self.wait_for(' 10. [ ファイルボード新規検索       ] : しない')
         for key, question in (('q', '設定を終了しますか？'), ('y', '設定結果を保存しますか？'), ('y', None)):
             self.tmux('send-keys', '-t', 'editor', key)
             if question:
                 self.wait_for(question)
-        deadline = time.monotonic() + 15
-        while self.tmux('list-sessions') and time.monotonic() < deadline:
-            time.sleep(0.1)
+        self.wait_for_end()
         return folder.get('mac/hst1.mac'), folder.get('mac/hst1.mbc')
 
     def test_session_saves_what_the_reference_build_saves(self):

@@ -1,5 +1,6 @@
 """Runs the built executable in temporary folders for the whole-program tests."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -8,6 +9,9 @@ import time
 import unittest
 
 EXE = os.environ.get('VELMIR_EXE', '')
+# The Windows build runs under wine (tools/wine-run): what only Linux has is
+# skipped there.
+WINDOWS = os.environ.get('VELMIR_HOST') == 'windows'
 CFG_35 = b'; Velmir.exe version 3.5\r\n\r\nmachine\t\tPC98\r\nkey_left\t8\r\nkey_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n'
 
 
@@ -46,6 +50,13 @@ class Folder:
         return os.path.exists(self.p(name))
 
 
+def linux_paths(out):
+    """Under wine the folders of a test are Z: paths: the full paths the
+    program shows are put back into the Linux form that the tests expect
+    (Z:\\tmp\\x/y.cfg is /tmp/x/y.cfg)."""
+    return re.sub(rb'[Zz]:(\\[^"\r\n]*)', lambda m: m.group(1).replace(b'\\', b'/'), out)
+
+
 def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn=None):
     """Runs velmir with standard input from a pipe. `keys` is a list of byte
     strings, each written after a pause, so that each arrives on its own;
@@ -62,8 +73,14 @@ def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn
     proc = subprocess.Popen([exe] + list(args), cwd=cwd, env=full_env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
 
+    # The first key goes in once the program has shown that it runs: one
+    # that starts slowly (under wine) would find the keys bunched together.
+    started = threading.Event()
+
     def feed():
         try:
+            if keys:
+                started.wait(timeout)
             for k in keys:
                 time.sleep(pause)
                 proc.stdin.write(k)
@@ -78,7 +95,13 @@ def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn
     chunks = {'out': [], 'err': []}
 
     def drain(stream, key):
-        chunks[key].append(stream.read())
+        while True:
+            data = stream.read1(65536)
+            if not data:
+                break
+            chunks[key].append(data)
+            started.set()
+        started.set()
 
     threads = [threading.Thread(target=feed),
                threading.Thread(target=drain, args=(proc.stdout, 'out')),
@@ -96,6 +119,8 @@ def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn
     for t in threads:
         t.join()
     out, err = b''.join(chunks['out']), b''.join(chunks['err'])
+    if WINDOWS:
+        out = linux_paths(out)
     try:
         proc.stdin.close()  # still open when the program ended before taking every key
     except BrokenPipeError:

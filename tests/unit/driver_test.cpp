@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
+#include "support/sjis.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -41,6 +42,19 @@ TEST(CommandLine, OptionsAsTheyAreParsed) {
         EXPECT_EQ(run_options.board_log_name.view(), c.log) << c.args[0];
         EXPECT_EQ(run_options.settings_name.view(), c.name) << c.args[0];
     }
+}
+
+TEST(RunProgram, EditorIsRefusedOnAConsoleWithoutEscapeSequences) {
+    script::reset();
+    script::set_console_terminal(true);
+    script::set_console_sequences(false);
+    const char* argv[] = {"velmir", "host1"};
+    int code = -1;
+    EXPECT_EQ(script::call_catching_exit([&] { code = run_program(2, argv); }), -1);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(script::output(), sjis("Velmir utility  version 3.5\n\n"
+                                     "このコンソールはエスケープシーケンスを扱えません. -C で実行してください.\n"));
+    EXPECT_FALSE(script::input_left());
 }
 
 TEST(SplitName, DirectoryUpToLastSingleByteSeparator) {

@@ -100,9 +100,9 @@ TEST_F(Files, JoinPathAddsASlashUnlessTheEntryEndsInASeparator) {
 
 TEST_F(Files, FullPathSplitsOnlyAtSingleByteSeparators) {
     EXPECT_EQ(files::full_path("/a/\x95\\/../b").view(), "/a/b");
-    // A part goes in after the separator that follows it; the last part after
-    // the root's.
-    EXPECT_EQ(files::full_path("/\x81\x81\\x\\..\\y").view(), "/\x81\x81/y");
+    // Each separator kept is the one that stood before its part: a Windows
+    // current directory keeps its "\" in front of a name joined with "/".
+    EXPECT_EQ(files::full_path("/\x81\x81\\x\\..\\y").view(), "/\x81\x81\\y");
     EXPECT_EQ(files::full_path("d:\\zor\\.\\mac\\..\\send").view(), "d:\\zor\\send");
 }
 

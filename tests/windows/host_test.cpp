@@ -144,6 +144,12 @@ TEST_F(WindowsFiles, KindsAndCaseMatching) {
     EXPECT_EQ(platform::file_kind("NUL"), platform::FileKind::Other);
     EXPECT_TRUE(platform::is_writable(dir.path.string().c_str()));
 
+    // Replaced in place: the old file's spelling stays.
+    save(base + "velmir.cfg", "y");
+    ASSERT_TRUE(last_save_worked);
+    EXPECT_EQ(fs::directory_iterator(dir.path)->path().filename().string(), "Velmir.Cfg");
+    EXPECT_EQ(read(file), "y");
+
     char name[] = "VELMIR.CFG";
     ASSERT_TRUE(platform::match_entry_case(dir.path.string().c_str(), name));
     EXPECT_STREQ(name, "Velmir.Cfg");

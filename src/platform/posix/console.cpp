@@ -309,6 +309,9 @@ void console_write_text(std::string_view cp932) {
     buf.flush();
 }
 
+// A terminal takes escape sequences; a pipe or a file passes them on.
+bool console_takes_sequences() { return true; }
+
 void console_set_restore(std::string_view bytes) {
     out.restore_len = 0;
     std::size_t n = bytes.size() < sizeof out.restore ? bytes.size() : sizeof out.restore;

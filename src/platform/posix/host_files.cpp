@@ -33,6 +33,9 @@ int fd_of(FileHandle file) { return static_cast<int>(file.value); }
 
 // ---- process -------------------------------------------------------------
 
+// The arguments are the bytes the program was given.
+void command_line(int&, char**&) {}
+
 bool program_file(Line& out) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);

@@ -360,7 +360,7 @@ void exit_program(int code) {
     std::exit(code);
 }
 
-void fatal_host_error(std::string_view what) {
+void exit_with_report(int code, std::string_view what) {
     restore_console();
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     char line[256];
@@ -373,7 +373,9 @@ void fatal_host_error(std::string_view what) {
     line[n++] = '\n';
     DWORD written = 0;
     WriteFile(err, line, static_cast<DWORD>(n), &written, nullptr);
-    std::exit(2);
+    std::exit(code);
 }
+
+void fatal_host_error(std::string_view what) { exit_with_report(2, what); }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/host.h"
 #include "platform/windows/wide.h"
@@ -307,9 +308,21 @@ bool put_in_place(const char* temp, const char* target) {
     wchar_t wide_temp[kWidePath];
     wchar_t wide_target[kWidePath];
     if (!path_to_wide(temp, wide_temp, kWidePath) || !path_to_wide(target, wide_target, kWidePath)) return false;
-    if (GetFileAttributesW(wide_target) != INVALID_FILE_ATTRIBUTES) {
-        // The old file's attributes, rights and creation time carry over to
-        // the new one.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide_target, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        // The name is the old file's as it is spelled on the disk, not as the
+        // program lower-cased it: the file is replaced in place. Its
+        // attributes, rights and creation time carry over to the new one.
+        wchar_t* name = wide_target;
+        for (wchar_t* p = wide_target; *p != L'\0'; ++p) {
+            if (*p == L'\\' || *p == L':') name = p + 1;
+        }
+        std::size_t room = kWidePath - static_cast<std::size_t>(name - wide_target);
+        if (std::wcslen(found.cFileName) < room && _wcsicmp(found.cFileName, name) == 0) {
+            std::wcscpy(name, found.cFileName);
+        }
         return ReplaceFileW(wide_target, wide_temp, nullptr,
                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0;
     }
