@@ -107,8 +107,9 @@ void console_write(std::string_view bytes) {
     }
 }
 
+// Asked again while in it (a page drawn anew) it only clears the screen.
 void console_enter_full_screen() {
-    if (!platform::console_is_terminal() || full_screen) return;
+    if (!platform::console_is_terminal()) return;
     platform::console_write_raw(esc::kAlternateScreen);
     full_screen = true;
     update_restore();
