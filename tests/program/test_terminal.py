@@ -9,6 +9,7 @@ import time
 import unittest
 
 from editor_session import DOWN, EXE, LEFT, Folder, Session, host1_source, sj
+from velmir_run import run
 
 PAGE1_HELP = '[Q]: 終了'
 BOARD_HELP = '[P]: パスワード設定'
@@ -180,15 +181,8 @@ class DosvOnATerminal(TerminalTest):
 
     def test_a_pipe_still_gets_them(self):
         self.folder.put('VELMIR.CFG', DOSV_CFG)
-        proc = subprocess.Popen([EXE, 'host1'], cwd=self.folder.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        for key in b'qyn':
-            time.sleep(0.2)
-            proc.stdin.write(bytes([key]))
-            proc.stdin.flush()
-        proc.stdin.close()
-        out = proc.stdout.read()
-        proc.stdout.close()
-        self.assertEqual(proc.wait(10), 0)
+        code, out, _ = run(['host1'], self.folder.path, keys=[b'q', b'y', b'n'], pause=0.2)
+        self.assertEqual(code, 0)
         self.assertTrue(out.endswith(b'\x1b[2J\x1b1'), out[-20:])
         self.assertNotIn(b'\x1b[?25', out)
 
