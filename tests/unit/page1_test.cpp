@@ -511,7 +511,9 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         EXPECT_EQ(s.text(1, 15, 27), "Velmir utility  version 3.5") << c.name;
         EXPECT_TRUE(s.reverse_span(1, 1, 80)) << c.name;
         EXPECT_EQ(s.row(c.row).substr(0, c.shown.size()), c.shown) << c.name;
-        if (c.highlighted != 0) EXPECT_TRUE(s.reverse(c.highlighted, c.highlight_column)) << c.name;
+        if (c.highlighted != 0) {
+            EXPECT_TRUE(s.reverse(c.highlighted, c.highlight_column)) << c.name;
+        }
         EXPECT_EQ(s.bells(), 0) << c.name;  // the question rang when it was asked
         EXPECT_EQ(s.unknown_sequences(), 0) << c.name;
         if (c.shown == input_row + "ab") {  // typing goes on where it stopped
