@@ -49,8 +49,9 @@ def split_at_column(row, column):
     return row, ''
 
 
-@unittest.skipIf(shutil.which('tmux') is None, 'tmux is not installed')
-class TmuxPane(unittest.TestCase):
+class PaneTest(unittest.TestCase):
+    """A tmux server of its own, a folder with the configuration files."""
+
     def setUp(self):
         self.folder = Folder()
         self.addCleanup(self.folder.remove)
@@ -73,6 +74,9 @@ class TmuxPane(unittest.TestCase):
             time.sleep(0.05)
         self.fail('%r not on the pane:\n%s' % (text, '\n'.join(self.pane())))
 
+
+@unittest.skipIf(shutil.which('tmux') is None, 'tmux is not installed')
+class TmuxPane(PaneTest):
     def test_page1_is_readable_and_aligned(self):
         command = 'cd %s && exec env LC_ALL=C.UTF-8 %s host1' % (self.folder.path, EXE)
         self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25', command)
@@ -150,6 +154,56 @@ class TmuxPane(unittest.TestCase):
         made = re.compile(rb'^; Made at .*$', re.M)
         self.assertEqual(made.sub(b'', mac), made.sub(b'', ref_mac))
         self.assertEqual(mbc, ref_mbc)
+
+
+@unittest.skipIf(shutil.which('tmux') is None or shutil.which('bash') is None, 'tmux or bash is not installed')
+class ShellScreen(PaneTest):
+    """The editor run from an interactive shell in a pane: stopped with Ctrl-Z
+    and brought back with fg, a paste into a prompt, then a save."""
+
+    def test_shell_lines_survive_and_the_reports_follow_them(self):
+        self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25',
+                  'env PS1="$ " LC_ALL=C.UTF-8 TERM=screen bash --norc --noprofile -i')
+        self.wait_for('$')
+        self.tmux('send-keys', '-t', 'editor', '-l', 'printf "shell line one\\n"')
+        self.tmux('send-keys', '-t', 'editor', 'Enter')
+        self.tmux('send-keys', '-t', 'editor', '-l', 'cd %s && %s host1' % (self.folder.path, EXE))
+        self.tmux('send-keys', '-t', 'editor', 'Enter')
+        self.wait_for('[Q]: 終了')
+        self.tmux('send-keys', '-t', 'editor', 'C-z')
+        self.wait_for('Stopped')
+        self.assertTrue(any('shell line one' in row for row in self.pane()))
+        self.tmux('send-keys', '-t', 'editor', '-l', 'fg')
+        self.tmux('send-keys', '-t', 'editor', 'Enter')
+        self.wait_for('[Q]: 終了')
+        rows = self.pane()
+        self.assertEqual(rows[0].rstrip(), ' ' * 14 + 'Velmir utility  version 3.5')
+        self.assertEqual(split_at_column(rows[2], 41), PAGE1[0])
+        # A paste of 300 characters at setting 4 (32 bytes) stays in its row.
+        for key in ('Down', 'Down', 'Down', 'Space'):
+            self.tmux('send-keys', '-t', 'editor', key)
+            time.sleep(0.1)
+        self.wait_for('処理中のメモ')
+        self.tmux('send-keys', '-t', 'editor', '-l', 'p' * 300)
+        self.wait_for('入力 >' + 'p' * 32)
+        time.sleep(0.3)
+        rows = self.pane()
+        self.assertEqual(rows[0].rstrip(), ' ' * 14 + 'Velmir utility  version 3.5')
+        self.assertEqual(rows[22].rstrip(), '    入力 >' + 'p' * 32)
+        self.assertEqual(rows[23].strip(), '')
+        self.assertEqual(split_at_column(rows[2], 41), PAGE1[0])
+        for key in ('Enter', 'q', 'y', 'y'):
+            self.tmux('send-keys', '-t', 'editor', key)
+            time.sleep(0.15)
+        self.wait_for('設定ファイルの作成')
+        time.sleep(0.3)
+        rows = [row.rstrip() for row in self.pane()]
+        text = '\n'.join(rows)
+        self.assertNotIn('ログファイル名ヘッダ', text)  # the page went with the alternate screen
+        first = text.find('shell line one')
+        self.assertGreaterEqual(first, 0, text)
+        self.assertLess(first, text.find('Velmir utility'), text)
+        self.assertLess(text.find('Stopped'), text.find('設定内容の書き込み'), text)
 
 
 if __name__ == '__main__':

@@ -24,7 +24,6 @@ std::vector<script::Write> write_log;
 std::string restore_bytes;
 bool transcript = false;
 bool output_terminal = false;
-bool output_sequences = true;
 bool keys_terminal = true;
 // The last line handed out, and where the output stood then: an echo is
 // the first thing written after it.
@@ -58,7 +57,6 @@ void reset() {
     restore_bytes.clear();
     transcript = false;
     output_terminal = false;
-    output_sequences = true;
     keys_terminal = true;
     last_line.clear();
     last_line_at = std::string::npos;
@@ -69,7 +67,6 @@ void line(std::string_view text) { events.push_back({std::string(text) + "\r", K
 void continued() { events.push_back({{}, Kind::Continued, 1000}); }
 void set_transcript(bool present) { transcript = present; }
 void set_console_terminal(bool terminal) { output_terminal = terminal; }
-void set_console_sequences(bool takes) { output_sequences = takes; }
 void set_keys_from_terminal(bool terminal) { keys_terminal = terminal; }
 const std::string& output() { return out; }
 void clear_output() {
@@ -105,7 +102,7 @@ int call_catching_exit(const std::function<void()>& fn) {
 namespace platform {
 
 bool console_is_terminal() { return output_terminal; }
-bool console_takes_sequences() { return output_sequences; }
+bool console_takes_sequences() { return true; }
 void console_write_raw(std::string_view bytes) { record(false, bytes); }
 void console_write_text(std::string_view cp932) { record(true, cp932); }
 void console_set_restore(std::string_view bytes) { restore_bytes = bytes; }

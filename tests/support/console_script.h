@@ -24,9 +24,6 @@ void set_transcript(bool present);
 // Standard output a terminal (the output is then framed for it), and the
 // keys typed at a terminal (then line input echoes).
 void set_console_terminal(bool terminal);
-// A console that would show escape sequences as text (false), as an old
-// Windows console does; true after reset.
-void set_console_sequences(bool takes);
 void set_keys_from_terminal(bool terminal);
 
 const std::string& output();        // all console output since the last clear

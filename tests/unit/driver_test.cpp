@@ -7,7 +7,6 @@
 #include "platform/host.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
-#include "support/sjis.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,17 +43,58 @@ TEST(CommandLine, OptionsAsTheyAreParsed) {
     }
 }
 
-TEST(RunProgram, EditorIsRefusedOnAConsoleWithoutEscapeSequences) {
-    script::reset();
-    script::set_console_terminal(true);
-    script::set_console_sequences(false);
-    const char* argv[] = {"velmir", "host1"};
-    int code = -1;
-    EXPECT_EQ(script::call_catching_exit([&] { code = run_program(2, argv); }), -1);
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(script::output(), sjis("Velmir utility  version 3.5\n\n"
-                                     "このコンソールはエスケープシーケンスを扱えません. -C で実行してください.\n"));
-    EXPECT_FALSE(script::input_left());
+TEST(CommandLine, AbsolutePathOfAnExistingFileIsTheSettingsFile) {
+    TempDir dir;
+    dir.write("Host1.mac", "");
+    const std::string file = dir.file("Host1.mac");
+    struct Case {
+        std::vector<std::string> args;
+        bool command_line;
+        std::string log, name;
+    } cases[] = {
+        {{file}, false, "", std::string(lower_sjis(file).view())},
+        {{"/C", file}, true, "", std::string(lower_sjis(file).view())},
+        // What names no file stays an option, known or not.
+        {{dir.file("missing.mac"), "/c"}, true, "", ""},
+        {{"/Lcap.log", "/x"}, false, "cap.log", ""},
+        // A folder is no settings file.
+        {{dir.path.string()}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        init_settings();
+        std::vector<const char*> argv{"velmir"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        EXPECT_TRUE(parse_command_line(static_cast<int>(argv.size()), argv.data())) << c.args[0];
+        EXPECT_EQ(run_options.command_line_mode, c.command_line) << c.args[0];
+        EXPECT_EQ(run_options.board_log_name.view(), c.log) << c.args[0];
+        EXPECT_EQ(run_options.settings_name.view(), c.name) << c.args[0];
+    }
+}
+
+TEST(EditorRefusal, SmallOrDumbTerminalsOnly) {
+    struct Case {
+        bool terminal;
+        int columns, rows;
+        const char* term;
+        std::string why;
+        bool sequences = true;
+    } cases[] = {
+        {true, 80, 25, "xterm", ""},
+        {true, 200, 60, "", ""},
+        {true, 0, 0, "xterm", ""},  // a terminal that reports no size
+        {true, 79, 25, "xterm", "the editor needs a terminal of at least 80x25; this one is 79x25"},
+        {true, 80, 24, "screen", "the editor needs a terminal of at least 80x25; this one is 80x24"},
+        {true, 80, 25, "dumb", "the editor needs a terminal that can move its cursor; TERM is \"dumb\""},
+        {false, 40, 10, "dumb", ""},  // a pipe or a file
+        // A Windows console before Windows 10 shows the sequences as text.
+        {true, 80, 25, "", "the editor needs a console that takes escape sequences (Windows 10 or later); -C runs without one",
+         false},
+        {false, 80, 25, "", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(editor_refusal(c.terminal, c.columns, c.rows, c.term, c.sequences).view()), c.why)
+            << c.columns << "x" << c.rows << " " << c.term;
+    }
 }
 
 TEST(SplitName, DirectoryUpToLastSingleByteSeparator) {
