@@ -9,7 +9,7 @@ import time
 import unittest
 
 from editor_session import DOWN, EXE, LEFT, Folder, Session, host1_source, sj
-from velmir_run import run
+from velmir_run import WINDOWS, run
 
 PAGE1_HELP = '[Q]: 終了'
 BOARD_HELP = '[P]: パスワード設定'
@@ -26,6 +26,9 @@ class TerminalTest(unittest.TestCase):
         self.folder.put('mac/host1.mac', host1_source())
 
     def start(self, *args, **session):
+        if WINDOWS:
+            self.skipTest('a pseudo-terminal with POSIX terminal settings and signals; under wine the editor '
+                          'runs on a console through tmux (test_tmux)')
         s = Session(self.folder, args or ('host1',), **session)
         self.addCleanup(s.close)
         return s

@@ -157,6 +157,7 @@ class TmuxPane(PaneTest):
 
 
 @unittest.skipIf(shutil.which('tmux') is None or shutil.which('bash') is None, 'tmux or bash is not installed')
+@unittest.skipIf(WINDOWS, "a POSIX shell's job control (Ctrl-Z, fg), which a Windows console has not")
 class ShellScreen(PaneTest):
     """The editor run from an interactive shell in a pane: stopped with Ctrl-Z
     and brought back with fg, a paste into a prompt, then a save."""
