@@ -31,7 +31,7 @@ static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a
 // A marked byte right after a CR or an LF begins a line (it cannot be the
 // LF of a CR LF, since line ends are never marked). `carry` is the line-end
 // bit of the byte before the block.
-std::uint64_t line_starts_watched(std::uint64_t ends, std::uint64_t watched, std::uint64_t carry) {
+std::uint64_t line_starts_marked(std::uint64_t ends, std::uint64_t watched, std::uint64_t carry) {
     return ((ends << 1) | carry) & watched;
 }
 
@@ -58,7 +58,7 @@ bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t
         if (w.is_marked[c]) watched |= bit;
     }
     m.ends[from / 64] = ends;
-    m.hits[from / 64] = line_starts_watched(ends, watched, carry);
+    m.hits[from / 64] = line_starts_marked(ends, watched, carry);
     return sub;
 }
 
@@ -78,8 +78,8 @@ __attribute__((target("avx2"))) std::uint64_t bits_avx2(__m256i a, __m256i b) {
            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32);
 }
 
-// Watched bytes below 80h are tested with two nibble tables: a byte is
-// watched when the bit of its high nibble is set in the entry of its low
+// Marked bytes below 80h are tested with two nibble tables: a byte is
+// marked when the bit of its high nibble is set in the entry of its low
 // nibble. Bytes from 80h up have a high nibble whose bit is 0 there.
 __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
                                                       std::uint64_t carry) {
@@ -94,7 +94,7 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
     }
     const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
     const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
-    auto unwatched = [&](__m256i v) __attribute__((target("avx2"))) {
+    auto unmarked = [&](__m256i v) __attribute__((target("avx2"))) {
         __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
         __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
         return _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero);
@@ -109,7 +109,7 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
         std::uint64_t ends = bits_avx2(ea, eb);
         m.ends[block / 64] = ends;
-        m.hits[block / 64] = line_starts_watched(ends, ~bits_avx2(unwatched(a), unwatched(b)), carry);
+        m.hits[block / 64] = line_starts_marked(ends, ~bits_avx2(unmarked(a), unmarked(b)), carry);
         carry = ends >> 63;
     }
     return !_mm256_testz_si256(subs, subs);
