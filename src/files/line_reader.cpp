@@ -31,8 +31,8 @@ static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a
 // A marked byte right after a CR or an LF begins a line (it cannot be the
 // LF of a CR LF, since line ends are never marked). `carry` is the line-end
 // bit of the byte before the block.
-std::uint64_t line_starts_marked(std::uint64_t ends, std::uint64_t watched, std::uint64_t carry) {
-    return ((ends << 1) | carry) & watched;
+std::uint64_t line_starts_marked(std::uint64_t ends, std::uint64_t marked, std::uint64_t carry) {
+    return ((ends << 1) | carry) & marked;
 }
 
 // Bitmaps of `data`, starting on a word: the output of a mark.
