@@ -90,11 +90,14 @@ class Session:
     """The program on the slave side of a fresh pseudo-terminal (80 x 25),
     which is its controlling terminal, so that Ctrl-C works as typed."""
 
-    def __init__(self, folder, args=('host1',), locale='C.UTF-8'):
+    def __init__(self, folder, args=('host1',), locale='C.UTF-8', env=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
         self.stty_before = stty_settings(self.slave)
-        env = dict(os.environ, LC_ALL=locale, TERM='xterm')
+        full_env = dict(os.environ, LC_ALL=locale, TERM='xterm')
+        full_env.update(env or {})
+        # A value of None takes the variable out of the program's environment.
+        env = {name: value for name, value in full_env.items() if value is not None}
         slave = self.slave
 
         def controlling_terminal():
@@ -119,6 +122,10 @@ class Session:
                 return
             with self.lock:
                 self.output += data
+            self.answer()
+
+    def answer(self):
+        """What the terminal does on new output; a real one may answer."""
 
     def text(self):
         with self.lock:
