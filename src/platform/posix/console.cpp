@@ -160,6 +160,9 @@ void install_handlers() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
     sa.sa_handler = on_stop_signal;
     sigaction(SIGTSTP, &sa, nullptr);
+    // A resize may come at any moment, in the middle of a save too: the
+    // calls it interrupts go on, and a wait for input ends by the wake pipe.
+    sa.sa_flags = SA_RESTART;
     sa.sa_handler = on_continue;
     sigaction(SIGCONT, &sa, nullptr);
     sa.sa_handler = on_resize;
