@@ -23,6 +23,7 @@ struct KeyQueue {
 };
 
 KeyQueue queue;
+Repaint repaint_screen = nullptr;
 
 std::size_t queued() { return queue.tail - queue.head; }
 
@@ -42,7 +43,10 @@ bool read_more(int timeout_ms) {
             case platform::InputResult::Bytes: queue.raw_len += got; return got != 0;
             case platform::InputResult::Timeout: return false;
             case platform::InputResult::End: queue.end_of_input = true; return false;
-            case platform::InputResult::Redraw: console_resume(); break;
+            case platform::InputResult::Redraw:
+                console_resume();
+                if (repaint_screen != nullptr) repaint_screen();
+                break;
         }
     }
 }
@@ -122,6 +126,12 @@ void decode() {
 }
 
 }  // namespace
+
+Repaint set_repaint(Repaint repaint) {
+    Repaint before = repaint_screen;
+    repaint_screen = repaint;
+    return before;
+}
 
 bool key_waiting() {
     platform::key_mode(true);

@@ -6,7 +6,9 @@
 // sequences are dropped whole; a lone ESC arrives after a short pause.
 // End of input while a key or a line is awaited ends the program with exit
 // code 1.
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -15,5 +17,16 @@ bool key_waiting();
 // Waits for one key byte.
 std::uint8_t read_raw_key();
 // Reads one line up to the return key; the line end is not kept. Shown as
-// typed, when the keys come from a terminal, unless `echo` is off.
-Line read_console_line(bool echo);
+// typed, when the keys come from a terminal, unless `echo` is off. The line
+// takes at most `limit` bytes of whole characters: once a character does not
+// fit, the field is full until something is erased, and each key more rings
+// the bell (at a terminal).
+Line read_console_line(bool echo, std::size_t limit = Line::capacity);
+// What has been typed so far of the line being read (empty when none is).
+std::string_view line_being_typed();
+
+// Draws the screen again after the terminal lost it (the program was
+// stopped and continued, or the terminal was resized), while a key or a
+// line is awaited. Returns the one it replaces; none at first.
+using Repaint = void (*)();
+Repaint set_repaint(Repaint repaint);

@@ -1,5 +1,6 @@
 #include "console/key_input.h"
 #include "output/console_output.h"
+#include "output/escapes.h"
 #include "platform/host.h"
 
 namespace {
@@ -14,16 +15,46 @@ std::size_t last_character(const Line& line) {
     return last;
 }
 
+// The line being typed lives here, not on the stack, so that a repaint
+// while it is typed can show it.
+struct Typing {
+    Line line;
+    bool active = false;
+};
+
+Typing typing;
+
 }  // namespace
 
-Line read_console_line(bool echo) {
-    // Keys from a pipe are not typed: nothing to show.
-    bool show = echo && platform::keys_from_terminal();
-    Line line;
+std::string_view line_being_typed() { return typing.active ? typing.line.view() : std::string_view{}; }
+
+Line read_console_line(bool echo, std::size_t limit) {
+    // Keys from a pipe are not typed: nothing to show, no bell to ring.
+    bool at_terminal = platform::keys_from_terminal();
+    bool show = echo && at_terminal;
+    if (limit > Line::capacity) limit = Line::capacity;
+    Line& line = typing.line;
+    line.clear();
+    typing.active = true;
+    // Once a character does not fit, nothing more goes in until an erase:
+    // the line is then what the field shows, the same as all that was typed
+    // cut at the limit.
+    bool full = false;
+    // The second byte of a double-byte character comes with its first.
+    bool trail_due = false;
     for (;;) {
         unsigned char b = read_raw_key();
+        bool is_trail = trail_due && is_sjis_trail(b);
+        trail_due = false;
+        if (is_trail) {
+            if (full) continue;  // the bell rang for its first byte
+            line.push_back(static_cast<char>(b));
+            if (show) console_write(std::string_view(reinterpret_cast<const char*>(&b), 1));
+            continue;
+        }
         if (b == '\r' || b == '\n') {
             if (show) console_write("\n");
+            typing.active = false;
             return line;
         }
         if (b == 0x08 || b == 0x7F) {
@@ -31,6 +62,7 @@ Line read_console_line(bool echo) {
             std::size_t last = last_character(line);
             std::size_t width = line.size() - last;
             line.truncate(last);
+            full = false;
             if (show) {
                 for (std::size_t i = 0; i < width; ++i) console_write("\b \b");
             }
@@ -41,7 +73,13 @@ Line read_console_line(bool echo) {
             continue;
         }
         if (b < 0x20) continue;
-        if (line.full()) continue;
+        trail_due = is_sjis_lead(b);
+        std::size_t needed = trail_due ? 2 : 1;
+        if (full || line.size() + needed > limit) {
+            full = true;
+            if (at_terminal) console_write(esc::kBell);
+            continue;
+        }
         line.push_back(static_cast<char>(b));
         if (show) console_write(std::string_view(reinterpret_cast<const char*>(&b), 1));
     }

@@ -17,6 +17,23 @@ struct PromptRows {
     std::string_view line1, line2;
 };
 
+// What the prompt area shows, so that a repaint can bring it back.
+struct PromptArea {
+    enum class Shows : std::uint8_t { Blank, Rows, Input };
+    Shows shows = Shows::Blank;
+    Line line1, line2;  // Rows
+    std::uint16_t width = 0;  // Input: the question, and whether it echoes
+    Line label;
+    bool secret = false;
+
+    bool same_as(const PromptArea& o) const {
+        return shows == o.shows && line1 == o.line1 && line2 == o.line2 && width == o.width && label == o.label &&
+               secret == o.secret;
+    }
+};
+
+PromptArea area;
+
 PromptRows prompt_rows(Prompt prompt) {
     using namespace prompt_text;
     switch (prompt) {
@@ -37,9 +54,7 @@ PromptRows prompt_rows(Prompt prompt) {
     return {};
 }
 
-}  // namespace
-
-void clear_prompt_area() {
+void blank_rows() {
     goto_xy(1, 22);
     console_write(kBlanks75);
     goto_xy(1, 23);
@@ -47,11 +62,9 @@ void clear_prompt_area() {
     goto_xy(1, 22);
 }
 
-Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
+// Rows 22 and 23 of a text prompt; the cursor ends where the input goes.
+void draw_input_rows(std::uint16_t width, std::string_view label) {
     using namespace prompt_text;
-    save_cursor();
-    set_cursor_visible(true);
-    clear_prompt_area();
     Line row22(input_lead);
     row22.append(esc::kWhiteReverse);
     row22.append(input_before_width);
@@ -69,10 +82,56 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
     console_write(row23);
     console_write(kBlanks56);
     console_write(esc::kRestoreCursor);
+}
 
-    Line typed = read_console_line(!secret);
-    typed.truncate(width);
-    // A double-byte character that straddles the width goes whole.
+void draw_rows(std::string_view line1, std::string_view line2) {
+    save_cursor();
+    blank_rows();
+    if (!line1.empty()) {
+        console_line(line1);
+        console_line(line2);
+    }
+    restore_cursor();
+}
+
+// The area as it stood: a question's bell rang when it was first asked.
+void redraw_area() {
+    switch (area.shows) {
+        case PromptArea::Shows::Blank: blank_rows(); return;
+        case PromptArea::Shows::Rows: {
+            std::string_view line1 = area.line1;
+            if (starts_with(line1, esc::kBell)) line1.remove_prefix(esc::kBell.size());
+            draw_rows(line1, area.line2);
+            return;
+        }
+        case PromptArea::Shows::Input:
+            blank_rows();
+            draw_input_rows(area.width, area.label);
+            if (!area.secret) console_write(line_being_typed());
+            return;
+    }
+}
+
+}  // namespace
+
+void clear_prompt_area() {
+    area.shows = PromptArea::Shows::Blank;
+    blank_rows();
+}
+
+Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
+    save_cursor();
+    set_cursor_visible(true);
+    clear_prompt_area();
+    draw_input_rows(width, label);
+    area.shows = PromptArea::Shows::Input;
+    area.width = width;
+    area.label = label;
+    area.secret = secret;
+
+    // The field holds no more than its width, so the row never wraps.
+    Line typed = read_console_line(!secret, width);
+    // A lead byte whose second byte never came is no character.
     typed.truncate(whole_characters(typed).size());
 
     set_cursor_visible(false);
@@ -81,17 +140,23 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
     return typed;
 }
 
+void repaint_under_prompt(void (*draw)()) {
+    PromptArea shown = area;
+    draw();
+    // The page's drawing shows its key help; anything else comes back.
+    bool changed = !area.same_as(shown);
+    area = shown;
+    if (changed) redraw_area();
+}
+
 void show_prompt(Prompt prompt) {
     PromptRows rows = prompt_rows(prompt);
     show_message(rows.line1, rows.line2);
 }
 
 void show_message(std::string_view line1, std::string_view line2) {
-    save_cursor();
-    clear_prompt_area();
-    if (!line1.empty()) {
-        console_line(line1);
-        console_line(line2);
-    }
-    restore_cursor();
+    area.shows = line1.empty() ? PromptArea::Shows::Blank : PromptArea::Shows::Rows;
+    area.line1 = line1;
+    area.line2 = line2;
+    draw_rows(line1, line2);
 }

@@ -36,3 +36,8 @@ void show_prompt(Prompt prompt);
 // The same with two lines of the caller's (row 22, row 23); nothing but the
 // blanking when line1 is empty.
 void show_message(std::string_view line1, std::string_view line2);
+
+// Draws the page again (`draw`) under what the prompt area shows: a
+// question, a message, or a text prompt with what has been typed so far
+// comes back over the page's key help.
+void repaint_under_prompt(void (*draw)());

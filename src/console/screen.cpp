@@ -30,8 +30,11 @@ void save_cursor() { console_write(esc::kSaveCursor); }
 void restore_cursor() { console_write(esc::kRestoreCursor); }
 
 void set_cursor_visible(bool on) {
-    if (console_machine() != ConsoleMachine::PC98) return;
-    console_write(on ? esc::kShowCursorPc98 : esc::kHideCursorPc98);
+    if (console_machine() == ConsoleMachine::PC98) {
+        console_write(on ? esc::kShowCursorPc98 : esc::kHideCursorPc98);
+    } else {
+        console_terminal_cursor(on);
+    }
 }
 
 bool detect_transcript() { return platform::transcript_present(); }

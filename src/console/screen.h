@@ -9,7 +9,7 @@ void goto_xy(std::int16_t x, std::int16_t y);
 void save_cursor();
 void restore_cursor();
 // PC-98 consoles take their own hide/show sequences; a DOS/V console gets
-// none.
+// none, but a terminal hides the cursor for either machine.
 void set_cursor_visible(bool on);
 // Whether the resident Transcript program is present.
 bool detect_transcript();

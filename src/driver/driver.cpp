@@ -113,7 +113,46 @@ void warn_of_left_out_boards() {
     console_line(line);
 }
 
+// The editor does not start where it cannot be seen as it draws; one line on
+// the error output says why, as for the other things the host refuses.
+void refuse_unfit_console() {
+    Line term;
+    if (!platform::environment("TERM", term)) term.clear();
+    int columns = 0, rows = 0;
+    if (!platform::console_size(columns, rows)) columns = rows = 0;
+    Line refusal = editor_refusal(platform::console_is_terminal(), columns, rows, term);
+    if (!refusal.empty()) platform::exit_with_report(1, refusal);
+}
+
+// An absolute path on a host whose paths begin with "/" looks like a DOS
+// option. The one-letter options as they stand stay options; otherwise an
+// argument that names an existing file is that file ("/Lname" too, should
+// such a file exist: a log named so in the root is unlikely).
+bool is_option(std::string_view arg) {
+    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
+    if (arg[0] == '-') return true;
+    Line option = lower_sjis(arg.substr(1));
+    if (option == "?" || option == "c" || option == "k" || option == "x") return true;
+    return !files::is_regular_file(arg);
+}
+
 }  // namespace
+
+Line editor_refusal(bool terminal, int columns, int rows, std::string_view term) {
+    Line why;
+    if (!terminal) return why;
+    if (term == "dumb") {
+        why = "the editor needs a terminal that can move its cursor; TERM is \"dumb\"";
+        return why;
+    }
+    bool no_size = columns == 0 && rows == 0;
+    if (no_size || (columns >= 80 && rows >= 25)) return why;
+    why = "the editor needs a terminal of at least 80x25; this one is ";
+    append_decimal(why, static_cast<unsigned long>(columns < 0 ? 0 : columns));
+    why.push_back('x');
+    append_decimal(why, static_cast<unsigned long>(rows < 0 ? 0 : rows));
+    return why;
+}
 
 WriteReport save_launcher() {
     WriteReport report = check_binary_macro_fits();
@@ -126,7 +165,7 @@ WriteReport save_launcher() {
 bool parse_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
-        if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
+        if (is_option(arg)) {
             Line option = lower_sjis(arg.substr(1));
             if (option == "?") return false;
             if (option == "c") run_options.command_line_mode = true;
@@ -197,6 +236,8 @@ int run_program(int argc, const char* const* argv) {
         show_usage();
         return 1;
     }
+    // Before any question is asked or file read: the editor could not show it.
+    if (!run_options.command_line_mode) refuse_unfit_console();
     load_tool_config();
     configure_console();
     load_terminal_config();

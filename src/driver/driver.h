@@ -10,6 +10,12 @@
 // usage text was asked for.
 bool parse_command_line(int argc, const char* const* argv);
 
+// Why the editor cannot run on this console, or empty when it can: a
+// terminal (`terminal`: standard output is one) smaller than 80x25, or one
+// that TERM names "dumb". A size of 0x0 is a terminal that reports none,
+// taken as large enough. A pipe or a file is never refused.
+Line editor_refusal(bool terminal, int columns, int rows, std::string_view term);
+
 // Splits a name the DOS way: the directory part runs up to and including
 // the last single-byte "\", ":" or "/" and is at most 67 bytes.
 struct SplitName {

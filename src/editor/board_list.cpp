@@ -44,7 +44,7 @@ void draw_board_page(std::int16_t first, std::int16_t last) {
     for (std::int16_t b = first; b <= last; ++b) {
         const BoardEntry& board = settings.boards[b];
         Text<80> row(row_lead);
-        row.append(board.title);
+        append_shown(row, board.title);
         while (row.size() < 1 + kTitleColumns) row.push_back(' ');
         row.append(separator);
         row.append(board.search ? search_on : search_off);
@@ -62,12 +62,17 @@ void draw_board_cell(CellMode mode) {
     draw_cell(kCellColumn, page.row, mode, cell, kCellLook);
 }
 
+void draw_board_list_whole() {
+    draw_board_page(page.first, page.last);
+    draw_board_cell(CellMode::Highlighted);
+    page_on_screen(draw_board_list_whole);
+}
+
 void show_page(std::int16_t first, std::int16_t last) {
     page.first = first;
     page.last = last;
-    draw_board_page(first, last);
     page.row = kFirstRow;
-    draw_board_cell(CellMode::Highlighted);
+    draw_board_list_whole();
 }
 
 std::int16_t searched_without_password() {

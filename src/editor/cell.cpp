@@ -9,7 +9,7 @@ void draw_cell(std::int16_t column, std::int16_t row, CellMode mode, std::string
     bool highlighted = mode == CellMode::Highlighted;
     Text<64> cell;
     if (highlighted) cell.append(look.highlight);
-    cell.append(text);
+    append_shown(cell, text);
     if (highlighted || look.always_close) cell.append(esc::kNormal);
     goto_xy(column, row);
     console_write(cell);

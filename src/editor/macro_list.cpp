@@ -31,7 +31,7 @@ void draw_macro_list() {
         Text<64> row(label);
         row.push_back(static_cast<char>('0' + n));
         row.append(after_number);
-        row.append(settings.external_macros[n]);
+        append_shown(row, settings.external_macros[n]);
         console_line(row);
     }
     show_prompt(Prompt::MacroListHelp);
@@ -48,6 +48,7 @@ void draw_macro_cell(CellMode mode) {
 void redraw() {
     draw_macro_list();
     draw_macro_cell(CellMode::Highlighted);
+    page_on_screen(redraw);
 }
 
 Line ask_name() { return prompt_line(kNameWidth, macro_list_text::name_label); }

@@ -1,5 +1,6 @@
 // The editor's main loop and its first page: settings 1 to 18, the ring of
 // pages that the left and right keys walk, and the end and save questions.
+#include "console/key_input.h"
 #include "console/keys.h"
 #include "console/prompt.h"
 #include "console/screen.h"
@@ -192,6 +193,24 @@ void draw_banner() {
     console_write(esc::kNormal);
 }
 
+// The first page, whose cursor row survives the other pages.
+Page1 page1;
+void (*page_drawing)() = nullptr;
+
+void draw_page1_whole() {
+    draw_page1();
+    draw_value_cell(page1.row, CellMode::Highlighted, page1.cell);
+    page_on_screen(draw_page1_whole);
+}
+
+// After a stop or a resize the terminal shows nothing of the editor: the
+// whole screen is drawn again, the prompt area as it stood.
+void repaint_editor() {
+    clear_screen(2);
+    draw_banner();
+    if (page_drawing != nullptr) repaint_under_prompt(page_drawing);
+}
+
 void Page1::edit_until_done() {
     for (bool done = false; !done;) {
         KeyCommand command = next_command(message_shown, Prompt::Page1Help);
@@ -206,9 +225,7 @@ void Page1::edit_until_done() {
                 } else {
                     walk_from_page2();
                 }
-                // The cursor row survives the other pages.
-                draw_page1();
-                draw_value_cell(row, CellMode::Highlighted, cell);
+                draw_page1_whole();
                 break;
             case KeyCommand::Quit:
                 // The warning that nothing can be saved stands only while
@@ -222,48 +239,60 @@ void Page1::edit_until_done() {
     }
 }
 
-void enter_screen(bool transcript, const Page1& page) {
+void enter_screen(bool transcript) {
     if (transcript) console_write(esc::kTranscriptEnter);
+    console_enter_full_screen();
     set_cursor_visible(false);
     clear_screen(2);
     draw_banner();
-    draw_page1();
-    draw_value_cell(page.row, CellMode::Highlighted, page.cell);
+    draw_page1_whole();
 }
 
+// What is written after this (the save's reports) stands below the shell's
+// lines, not on the editor's page.
 void leave_screen(bool transcript) {
     clear_screen(2);
     set_cursor_visible(true);
     if (transcript) console_write(esc::kTranscriptLeave);
+    console_leave_full_screen();
 }
 
 }  // namespace
 
 void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, Prompt::Page1Help); }
 
+void page_on_screen(void (*draw_whole)()) { page_drawing = draw_whole; }
+
 bool run_editor(SaveLauncher save) {
     if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
         run_options.detect_xscript = detect_transcript();
     bool transcript = run_options.detect_xscript;
-    Page1 page;
-    page.cell = row_value(page.row);
-    enter_screen(transcript, page);
+    page1 = Page1{};
+    page1.cell = row_value(page1.row);
+    Repaint outer = set_repaint(repaint_editor);
+    enter_screen(transcript);
 
     for (;;) {
-        page.edit_until_done();
+        page1.edit_until_done();
         bool wanted = false;
         if (!settings.log_header.empty()) {
             show_prompt(Prompt::AskSave);
             wanted = read_yes_no();
         }
         leave_screen(transcript);
-        if (!wanted) return false;
+        if (!wanted) {
+            set_repaint(outer);
+            return false;
+        }
         WriteReport report = save();
-        if (report.written()) return true;
+        if (report.written()) {
+            set_repaint(outer);
+            return true;
+        }
         // A failed save loses no edit: the page comes back with the report
         // in the prompt area, and after a key the user can mend the cause
         // and save again.
-        enter_screen(transcript, page);
+        enter_screen(transcript);
         show_message(report.message, report.cause);
         read_key();
         show_prompt(Prompt::Page1Help);

@@ -31,6 +31,19 @@ CellText row_value(std::int16_t row) {
     return CellText(on_off_text(settings.options[row + kFlagOffset]));
 }
 
+struct Page2Cursor {
+    std::int16_t row = kFirstRow;
+    CellText cell;
+};
+
+Page2Cursor cursor;
+
+void draw_page2_whole() {
+    draw_page2();
+    draw_value_cell(cursor.row, CellMode::Highlighted, cursor.cell);
+    page_on_screen(draw_page2_whole);
+}
+
 // Simfile, Genfile, Padfile and Txtfile processing exclude one another:
 // after a change of one of them the first other one that is on goes off.
 void keep_file_kinds_exclusive(int changed) {
@@ -102,7 +115,9 @@ void toggle_flag(int flag) {
             } else {
                 edit_external_macros();
                 on = settings.external_macro_count > 0;
+                // The caller draws the cursor's cell.
                 draw_page2();
+                page_on_screen(draw_page2_whole);
             }
             return;
         case kChainMacro:
@@ -133,10 +148,11 @@ std::string_view next_protocol(std::string_view current) {
 void draw_page2() { draw_settings_rows(kLabels, std::size(kLabels), row_value, Prompt::Page2Help); }
 
 PageExit edit_page2() {
-    draw_page2();
-    std::int16_t row = kFirstRow;
-    CellText cell = row_value(row);
-    draw_value_cell(row, CellMode::Highlighted, cell);
+    cursor.row = kFirstRow;
+    cursor.cell = row_value(cursor.row);
+    draw_page2_whole();
+    std::int16_t& row = cursor.row;
+    CellText& cell = cursor.cell;
 
     for (;;) {
         switch (key_command(read_key())) {

@@ -17,6 +17,11 @@ bool read_yes_no();
 // the prompt area gives way to the page's key help first.
 KeyCommand next_command(bool& message_shown, Prompt help);
 
+// Names the page that the screen shows, by the function that draws it again
+// whole (rows and cursor cell) after the terminal lost the screen. Each page
+// names itself where it has just drawn itself whole.
+void page_on_screen(void (*draw_whole)());
+
 // The column where the values of the settings pages start.
 inline constexpr std::int16_t kValueColumn = 41;
 

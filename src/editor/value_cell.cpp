@@ -36,7 +36,7 @@ void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowV
     goto_xy(1, kFirstRow);
     for (std::int16_t i = 0; i < count; ++i) {
         Line line(labels[i]);
-        line.append(value(static_cast<std::int16_t>(kFirstRow + i)));
+        append_shown(line, value(static_cast<std::int16_t>(kFirstRow + i)));
         line.push_back('\n');
         console_write(line);
     }

@@ -8,12 +8,12 @@ namespace {
 
 // A lead byte that ended the last write and waits for its trail byte.
 unsigned char pending_lead = 0;
-// The program hid the cursor with the PC-98 switch.
+// The program hid the cursor (the PC-98 switch, or on a terminal for DOS/V).
 bool cursor_hidden = false;
+// The editor's pages stand in the terminal's alternate screen.
+bool full_screen = false;
 
 unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-
-bool is_control(unsigned char b) { return b < 0x20 || b == 0x7F; }
 
 // Length of the escape sequence at the start of s: a CSI up to its final
 // byte, or ESC and the one byte after it (ESC 0, ESC 1). A CSI cut off by
@@ -28,19 +28,30 @@ std::size_t sequence_length(std::string_view s) {
     return i;
 }
 
+// Every way out of the program shows the cursor again and leaves the
+// alternate screen, in that order: the cursor belongs to both screens.
+void update_restore() {
+    Text<32> restore;
+    if (cursor_hidden) restore.append(esc::kShowCursor);
+    if (full_screen) restore.append(esc::kMainScreen);
+    platform::console_set_restore(restore);
+}
+
+void switch_cursor(bool visible) {
+    platform::console_write_raw(visible ? esc::kShowCursor : esc::kHideCursor);
+    cursor_hidden = !visible;
+    update_restore();
+}
+
 void write_sequence(std::string_view seq) {
     if (seq == esc::kEraseScreen) {
         platform::console_write_raw(seq);
         platform::console_write_raw(esc::kHome);
-    } else if (seq == esc::kHideCursorPc98) {
-        platform::console_write_raw(esc::kHideCursor);
-        cursor_hidden = true;
-        // Every way out of the program shows it again.
-        platform::console_set_restore(esc::kShowCursor);
-    } else if (seq == esc::kShowCursorPc98) {
-        platform::console_write_raw(esc::kShowCursor);
-        cursor_hidden = false;
-        platform::console_set_restore({});
+    } else if (seq == esc::kHideCursorPc98 || seq == esc::kShowCursorPc98) {
+        switch_cursor(seq == esc::kShowCursorPc98);
+    } else if (seq == esc::kTranscriptEnter || seq == esc::kTranscriptLeave) {
+        // No resident program listens here; a terminal would take ESC 0 and
+        // ESC 1 for something else, or print them.
     } else {
         platform::console_write_raw(seq);
     }
@@ -67,10 +78,10 @@ void write_to_terminal(std::string_view bytes) {
             write_sequence(bytes.substr(i, n));
             i += n;
             text = i;
-        } else if (is_control(b)) {
+        } else if (is_control_byte(b)) {
             flush_text(i);
             std::size_t end = i;
-            while (end < bytes.size() && is_control(byte_at(bytes, end)) && byte_at(bytes, end) != 0x1B) ++end;
+            while (end < bytes.size() && is_control_byte(byte_at(bytes, end)) && byte_at(bytes, end) != 0x1B) ++end;
             platform::console_write_raw(bytes.substr(i, end - i));
             i = end;
             text = i;
@@ -96,6 +107,30 @@ void console_write(std::string_view bytes) {
     }
 }
 
+// Asked again while in it (a page drawn anew) it only clears the screen.
+void console_enter_full_screen() {
+    if (!platform::console_is_terminal()) return;
+    platform::console_write_raw(esc::kAlternateScreen);
+    full_screen = true;
+    update_restore();
+}
+
+void console_leave_full_screen() {
+    if (!full_screen) return;
+    platform::console_write_raw(esc::kMainScreen);
+    full_screen = false;
+    update_restore();
+}
+
+void console_terminal_cursor(bool visible) {
+    if (platform::console_is_terminal()) switch_cursor(visible);
+}
+
+// The stop left the alternate screen (the restore bytes); after a resize the
+// program is still in it, where asking for it again changes nothing but the
+// screen's contents, which the caller draws anew.
 void console_resume() {
-    if (cursor_hidden && platform::console_is_terminal()) platform::console_write_raw(esc::kHideCursor);
+    if (!platform::console_is_terminal()) return;
+    if (full_screen) platform::console_write_raw(esc::kAlternateScreen);
+    if (cursor_hidden) platform::console_write_raw(esc::kHideCursor);
 }

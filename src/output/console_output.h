@@ -10,6 +10,17 @@
 // output/escapes.h).
 void console_write(std::string_view bytes);
 
-// After the program was stopped and continued: what the terminal lost on
-// the way out is put back (the cursor is hidden again if it was).
+// The editor's pages go to the terminal's alternate screen, so that the
+// shell's lines are intact when it leaves, and every way out of the program
+// leaves it too. A pipe or a file gets nothing.
+void console_enter_full_screen();
+void console_leave_full_screen();
+
+// Hides or shows the cursor on a terminal only: a console driver that keeps
+// its cursor as it is (DOS/V) gets nothing, a terminal hides it all the same.
+void console_terminal_cursor(bool visible);
+
+// After the program was stopped and continued, or the terminal resized:
+// what the terminal lost on the way out is put back (the alternate screen,
+// the hidden cursor). The screen's contents are the caller's to draw.
 void console_resume();

@@ -33,7 +33,8 @@ inline constexpr std::string_view kYellowReverse = "\x1b[33;7m";
 // Back to normal video.
 inline constexpr std::string_view kNormal = "\x1b[m";
 // For the resident Transcript program, while it is present: written as the
-// editor starts, and as it ends.
+// editor starts, and as it ends. A terminal has no such program: it gets
+// neither.
 inline constexpr std::string_view kTranscriptEnter = "\x1b" "0";
 inline constexpr std::string_view kTranscriptLeave = "\x1b" "1";
 
@@ -44,5 +45,11 @@ inline constexpr std::string_view kHome = "\x1b[H";
 // Hide and show the cursor, for the PC-98 switch.
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
+// The terminal's alternate screen, for the editor's pages: the shell's lines
+// come back as they were when the editor leaves it.
+inline constexpr std::string_view kAlternateScreen = "\x1b[?1049h";
+inline constexpr std::string_view kMainScreen = "\x1b[?1049l";
+// The bell, for a key that a full input field cannot take.
+inline constexpr std::string_view kBell = "\a";
 
 }  // namespace esc

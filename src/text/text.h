@@ -74,6 +74,16 @@ constexpr bool is_sjis_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) |
 constexpr bool is_sjis_trail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 constexpr unsigned char lower_ascii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 0x20) : c; }
 
+constexpr bool is_control_byte(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
+// Appends the text as the screen shows it: each control byte becomes ".",
+// in its own column. A value read from a file (a board title from a host's
+// capture log) keeps its bytes, but it cannot drive the user's terminal.
+template <std::size_t N>
+void append_shown(Text<N>& out, std::string_view s) {
+    for (char c : s) out.push_back(is_control_byte(static_cast<unsigned char>(c)) ? '.' : c);
+}
+
 // True when the byte at index i of s starts a double-byte character that is
 // complete within s.
 inline bool is_pair_at(std::string_view s, std::size_t i) {

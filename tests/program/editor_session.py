@@ -90,11 +90,12 @@ class Session:
     """The program on the slave side of a fresh pseudo-terminal (80 x 25),
     which is its controlling terminal, so that Ctrl-C works as typed."""
 
-    def __init__(self, folder, args=('host1',), locale='C.UTF-8', env=None):
+    def __init__(self, folder, args=('host1',), locale='C.UTF-8', size=(25, 80), term='xterm', stdin=None,
+                 env=None):
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack('HHHH', 25, 80, 0, 0))
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack('HHHH', size[0], size[1], 0, 0))
         self.stty_before = stty_settings(self.slave)
-        full_env = dict(os.environ, LC_ALL=locale, TERM='xterm')
+        full_env = dict(os.environ, LC_ALL=locale, TERM=term)
         full_env.update(env or {})
         # A value of None takes the variable out of the program's environment.
         env = {name: value for name, value in full_env.items() if value is not None}
@@ -104,7 +105,8 @@ class Session:
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
 
-        self.proc = subprocess.Popen([EXE, *args], cwd=folder.path, stdin=slave, stdout=slave, stderr=slave,
+        self.proc = subprocess.Popen([EXE, *args], cwd=folder.path, stdin=slave if stdin is None else stdin,
+                                     stdout=slave, stderr=slave,
                                      env=env, preexec_fn=controlling_terminal)
         self.output = bytearray()
         self.seen = 0  # expect() looks only after what it found last

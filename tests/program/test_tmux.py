@@ -3,6 +3,7 @@ columns 1 to 40 and the values from column 41, checked on a tmux pane. tmux
 draws the characters of ambiguous width (arrows, Greek, box drawing ...)
 one column wide: each gets a blank, so that the columns to its right are
 those of the DOS screen."""
+import itertools
 import os
 import shutil
 import subprocess
@@ -48,13 +49,19 @@ def split_at_column(row, column):
     return row, ''
 
 
-@unittest.skipIf(shutil.which('tmux') is None, 'tmux is not installed')
-class TmuxPane(unittest.TestCase):
+SERVERS = itertools.count()
+
+
+class PaneTest(unittest.TestCase):
+    """A tmux server of its own, a folder with the configuration files."""
+
     def setUp(self):
         self.folder = Folder()
         self.addCleanup(self.folder.remove)
         self.folder.put('mac/host1.mac', host1_source(codes='FN YY ZY'))
-        self.socket = 'velmir-test-%d' % os.getpid()
+        # A server of each test's own: one that is still going away after
+        # the last test must not take the next one's session.
+        self.socket = 'velmir-test-%d-%d' % (os.getpid(), next(SERVERS))
         self.addCleanup(self.tmux, 'kill-server')
 
     def tmux(self, *args):
@@ -81,6 +88,9 @@ class TmuxPane(unittest.TestCase):
             time.sleep(0.05)
         self.fail('%r not on row %d:\n%s' % (text, n + 1, '\n'.join(self.pane())))
 
+
+@unittest.skipIf(shutil.which('tmux') is None, 'tmux is not installed')
+class TmuxPane(PaneTest):
     def start(self):
         command = 'cd %s && exec env LC_ALL=C.UTF-8 %s host1' % (self.folder.path, EXE)
         self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25', command)
@@ -121,6 +131,56 @@ class TmuxPane(unittest.TestCase):
             self.assertEqual(after.rstrip(' \u3000'), ' : ' + cell.rstrip(' \u3000'))
             self.assertEqual(self.pane()[3].rstrip(), ' 0003 CHAT     雑談' + ' ' * 28 + ' : 検索しない ( )')
             self.tmux('send-keys', '-t', 'editor', 'Enter')
+
+
+@unittest.skipIf(shutil.which('tmux') is None or shutil.which('bash') is None, 'tmux or bash is not installed')
+class ShellScreen(PaneTest):
+    """The editor run from an interactive shell in a pane: stopped with Ctrl-Z
+    and brought back with fg, a paste into a prompt, then a save."""
+
+    def test_shell_lines_survive_and_the_reports_follow_them(self):
+        self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25',
+                  'env PS1="$ " LC_ALL=C.UTF-8 TERM=screen bash --norc --noprofile -i')
+        self.wait_for('$')
+        self.tmux('send-keys', '-t', 'editor', '-l', 'printf "shell line one\\n"')
+        self.tmux('send-keys', '-t', 'editor', 'Enter')
+        self.tmux('send-keys', '-t', 'editor', '-l', 'cd %s && %s host1' % (self.folder.path, EXE))
+        self.tmux('send-keys', '-t', 'editor', 'Enter')
+        self.wait_for('[Q]: 終了')
+        self.tmux('send-keys', '-t', 'editor', 'C-z')
+        self.wait_for('Stopped')
+        self.assertTrue(any('shell line one' in row for row in self.pane()))
+        self.tmux('send-keys', '-t', 'editor', '-l', 'fg')
+        self.tmux('send-keys', '-t', 'editor', 'Enter')
+        self.wait_for('[Q]: 終了')
+        rows = self.pane()
+        self.assertEqual(rows[0].rstrip(), ' ' * 14 + 'Velmir utility  version 3.5')
+        self.assertEqual(split_at_column(rows[2], 41), PAGE1[0])
+        # A paste of 300 characters at setting 4 (32 bytes) stays in its row.
+        for key in ('Down', 'Down', 'Down', 'Space'):
+            self.tmux('send-keys', '-t', 'editor', key)
+            time.sleep(0.1)
+        self.wait_for('処理中のメモ')
+        self.tmux('send-keys', '-t', 'editor', '-l', 'p' * 300)
+        self.wait_for('入力 >' + 'p' * 32)
+        time.sleep(0.3)
+        rows = self.pane()
+        self.assertEqual(rows[0].rstrip(), ' ' * 14 + 'Velmir utility  version 3.5')
+        self.assertEqual(rows[22].rstrip(), '    入力 >' + 'p' * 32)
+        self.assertEqual(rows[23].strip(), '')
+        self.assertEqual(split_at_column(rows[2], 41), PAGE1[0])
+        for key in ('Enter', 'q', 'y', 'y'):
+            self.tmux('send-keys', '-t', 'editor', key)
+            time.sleep(0.15)
+        self.wait_for('設定ファイルの作成')
+        time.sleep(0.3)
+        rows = [row.rstrip() for row in self.pane()]
+        text = '\n'.join(rows)
+        self.assertNotIn('ログファイル名ヘッダ', text)  # the page went with the alternate screen
+        first = text.find('shell line one')
+        self.assertGreaterEqual(first, 0, text)
+        self.assertLess(first, text.find('Velmir utility'), text)
+        self.assertLess(text.find('Stopped'), text.find('設定内容の書き込み'), text)
 
 
 if __name__ == '__main__':

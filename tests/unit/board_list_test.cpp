@@ -327,3 +327,21 @@ TEST_F(BoardList, InsertDeleteAndOtherKeysAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// A title from a host's capture log may carry control bytes and pieces of
+// escape sequences: the screen shows a dot for each, the settings keep them.
+TEST_F(BoardList, ControlBytesOfATitleShowAsDots) {
+    make_boards(2);
+    const std::string title = std::string("0001 A\x1b[K\bB\x07") + "\x7f" + sjis("板");
+    settings.boards[1].title = title;
+    Outcome r = run(true, {});
+    EXPECT_EQ(r.screen.text(3, 1, 17), " 0001 A.[K.B.." + sjis("板") + " ");
+    EXPECT_EQ(r.screen.text(3, 48, 3), " : ");  // the columns stay
+    EXPECT_EQ(script::output().find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(r.screen.bells(), 0);
+    EXPECT_EQ(std::string(settings.boards[1].title.view()), title);
+}
+
+}  // namespace

@@ -96,7 +96,9 @@ TEST(LineInput, EchoEraseAndLimits) {
         {"secret\r", false, true, "secret", ""},
         {"piped\r", true, false, "piped", ""},
         {"x\n", true, true, "x", "x\n"},
-        {std::string(300, 'x') + "\r", false, true, std::string(255, 'x'), ""},
+        // A line holds 255 bytes; the bell rings for each key more.
+        {std::string(300, 'x') + "\r", false, true, std::string(255, 'x'), std::string(45, '\a')},
+        {std::string(300, 'x') + "\r", true, false, std::string(255, 'x'), ""},
     };
     for (const Case& c : cases) {
         script::reset();
@@ -104,6 +106,34 @@ TEST(LineInput, EchoEraseAndLimits) {
         script::keys(c.typed);
         Line got;
         EXPECT_EQ(script::call_catching_exit([&] { got = read_console_line(c.echo); }), -1);
+        EXPECT_EQ(got.view(), c.line) << utf8(c.typed);
+        EXPECT_EQ(script::output(), c.shown) << utf8(c.typed);
+    }
+}
+
+TEST(LineInput, FieldTakesNoMoreThanItsWidth) {
+    const std::string kana = sjis("あ");
+    struct Case {
+        std::string typed;
+        bool from_terminal;
+        std::string line, shown;
+    } cases[] = {
+        {"abcde\r", true, "abcd", "abcd\a\n"},
+        // A double-byte character that would straddle the width does not go
+        // in, nor anything after it: the line is what the field shows.
+        {"abc" + kana + "d\r", true, "abc", "abc\a\a\n"},
+        {"ab" + kana + "c\r", true, "ab" + kana, "ab" + kana + "\a\n"},
+        // An erase makes room again.
+        {"abcde\bf\r", true, "abcf", "abcd\a\b \bf\n"},
+        // Keys from a pipe: the same line, no echo and no bell.
+        {"abc" + kana + "d\r", false, "abc", ""},
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_keys_from_terminal(c.from_terminal);
+        script::keys(c.typed);
+        Line got;
+        EXPECT_EQ(script::call_catching_exit([&] { got = read_console_line(true, 4); }), -1);
         EXPECT_EQ(got.view(), c.line) << utf8(c.typed);
         EXPECT_EQ(script::output(), c.shown) << utf8(c.typed);
     }
@@ -132,7 +162,8 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
         // A lead byte at the end of a write waits for its trail byte.
         {{"a" + hyo.substr(0, 1), hyo.substr(1) + "x"}, "text[a]text[" + hyo + "]text[x]", ""},
         {{hyo.substr(0, 1), "\n"}, "text[\x95]raw[\n]", ""},
-        {{"\x1b[2J\x1b" "0"}, "raw[\x1b[2J]raw[\x1b[H]raw[\x1b" "0]", ""},
+        // No resident program listens on a terminal: ESC 0 and ESC 1 go nowhere.
+        {{"\x1b[2J\x1b" "0", "\x1b" "1"}, "raw[\x1b[2J]raw[\x1b[H]", ""},
         {{"\x1b[>5h"}, "raw[\x1b[?25l]", "\x1b[?25h"},
         {{"\x1b[>5h", "\x1b[>5l"}, "raw[\x1b[?25l]raw[\x1b[?25h]", ""},
     };
@@ -155,15 +186,50 @@ TEST(TerminalOutput, APipeGetsTheProgramsBytesInOneWrite) {
     EXPECT_EQ(script::restore(), "");
 }
 
-TEST(TerminalOutput, ContinuedAfterAStopHidesTheCursorAgain) {
+TEST(TerminalOutput, FullScreenAndCursorAreUndoneOnEveryWayOut) {
     script::reset();
     script::set_console_terminal(true);
+    console_enter_full_screen();
+    EXPECT_EQ(script::restore(), "\x1b[?1049l");
     console_write("\x1b[>5h");
+    EXPECT_EQ(script::restore(), "\x1b[?25h\x1b[?1049l");
+    console_write("\x1b[>5l");
+    console_terminal_cursor(false);  // a DOS/V console on a terminal
+    console_leave_full_screen();
+    EXPECT_EQ(script::restore(), "\x1b[?25h");
+    console_terminal_cursor(true);
+    EXPECT_EQ(script::restore(), "");
+    EXPECT_EQ(describe(script::writes()),
+              "raw[\x1b[?1049h]raw[\x1b[?25l]raw[\x1b[?25h]raw[\x1b[?25l]raw[\x1b[?1049l]raw[\x1b[?25h]");
+
+    // A pipe or a file gets none of it.
+    script::reset();
+    console_enter_full_screen();
+    console_terminal_cursor(false);
+    console_leave_full_screen();
+    EXPECT_EQ(script::output(), "");
+    EXPECT_EQ(script::restore(), "");
+}
+
+int repaints = 0;
+void count_repaint() { ++repaints; }
+
+TEST(TerminalOutput, ContinuedAfterAStopPutsBackWhatTheTerminalLost) {
+    script::reset();
+    script::set_console_terminal(true);
+    console_enter_full_screen();
+    console_write("\x1b[>5h");
+    script::clear_output();
+    repaints = 0;
+    Repaint outer = set_repaint(count_repaint);
     script::continued();
     script::key('a');
     EXPECT_EQ(script::call_catching_exit([] { read_raw_key(); }), -1);
-    EXPECT_EQ(describe(script::writes()), "raw[\x1b[?25l]raw[\x1b[?25l]");
+    EXPECT_EQ(describe(script::writes()), "raw[\x1b[?1049h]raw[\x1b[?25l]");
+    EXPECT_EQ(repaints, 1);
+    set_repaint(outer);
     console_write("\x1b[>5l");
+    console_leave_full_screen();
 }
 
 }  // namespace

@@ -43,6 +43,55 @@ TEST(CommandLine, OptionsAsTheyAreParsed) {
     }
 }
 
+TEST(CommandLine, AbsolutePathOfAnExistingFileIsTheSettingsFile) {
+    TempDir dir;
+    dir.write("Host1.mac", "");
+    const std::string file = dir.file("Host1.mac");
+    struct Case {
+        std::vector<std::string> args;
+        bool command_line;
+        std::string log, name;
+    } cases[] = {
+        {{file}, false, "", std::string(lower_sjis(file).view())},
+        {{"/C", file}, true, "", std::string(lower_sjis(file).view())},
+        // What names no file stays an option, known or not.
+        {{dir.file("missing.mac"), "/c"}, true, "", ""},
+        {{"/Lcap.log", "/x"}, false, "cap.log", ""},
+        // A folder is no settings file.
+        {{dir.path.string()}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        init_settings();
+        std::vector<const char*> argv{"velmir"};
+        for (const std::string& a : c.args) argv.push_back(a.c_str());
+        EXPECT_TRUE(parse_command_line(static_cast<int>(argv.size()), argv.data())) << c.args[0];
+        EXPECT_EQ(run_options.command_line_mode, c.command_line) << c.args[0];
+        EXPECT_EQ(run_options.board_log_name.view(), c.log) << c.args[0];
+        EXPECT_EQ(run_options.settings_name.view(), c.name) << c.args[0];
+    }
+}
+
+TEST(EditorRefusal, SmallOrDumbTerminalsOnly) {
+    struct Case {
+        bool terminal;
+        int columns, rows;
+        const char* term;
+        std::string why;
+    } cases[] = {
+        {true, 80, 25, "xterm", ""},
+        {true, 200, 60, "", ""},
+        {true, 0, 0, "xterm", ""},  // a terminal that reports no size
+        {true, 79, 25, "xterm", "the editor needs a terminal of at least 80x25; this one is 79x25"},
+        {true, 80, 24, "screen", "the editor needs a terminal of at least 80x25; this one is 80x24"},
+        {true, 80, 25, "dumb", "the editor needs a terminal that can move its cursor; TERM is \"dumb\""},
+        {false, 40, 10, "dumb", ""},  // a pipe or a file
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::string(editor_refusal(c.terminal, c.columns, c.rows, c.term).view()), c.why)
+            << c.columns << "x" << c.rows << " " << c.term;
+    }
+}
+
 TEST(SplitName, DirectoryUpToLastSingleByteSeparator) {
     struct Case {
         std::string in, dir, name;

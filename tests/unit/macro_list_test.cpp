@@ -120,7 +120,10 @@ TEST_F(MacroList, SelectAndInsertKeepTheListWithoutGaps) {
         VirtualScreen vs;
         ASSERT_EQ(run(vs), -1) << where;
         EXPECT_EQ(names(), c.after) << where;
-        EXPECT_TRUE(script::last_line_echo()) << where;
+        // What does not fit the field is not echoed (the line input's own test).
+        if (std::string_view(c.typed).size() <= 12) {
+            EXPECT_TRUE(script::last_line_echo()) << where;
+        }
         // The list is drawn again and the cursor stays on its row.
         for (std::size_t i = 0; i < 9; ++i) {
             std::string name = i < c.after.size() ? c.after[i] : "";

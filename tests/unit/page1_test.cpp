@@ -7,6 +7,7 @@
 
 #include "console/prompt.h"
 #include "driver/driver.h"
+#include "output/report.h"
 #include "editor/editor.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
@@ -461,3 +462,124 @@ TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the last repaint drew: the screen from its erase on, as the terminal
+// shows it after a stop and fg (or a resize).
+VirtualScreen repainted() {
+    const std::string& out = script::output();
+    std::size_t at = out.rfind("\x1b[2J");
+    VirtualScreen s;
+    if (at != std::string::npos) s.feed(std::string_view(out).substr(at));
+    return s;
+}
+
+}  // namespace
+
+TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
+    const std::string input_row = sjis("    入力 >");
+    const std::string kHelpRow23 = sjis("        [RET][SPACE]: 変更  [Q]: 終了");
+    struct Case {
+        const char* name;
+        std::vector<std::string> before;  // keys before the stop
+        int row;                          // a row that must be back
+        std::string shown;
+        int highlighted;  // the cursor's cell, or 0
+        int highlight_column;
+    } cases[] = {
+        // A text prompt comes back with what had been typed.
+        {"prompt", {"2", "2", " ", "ab"}, 23, input_row + "ab", 5, 41},
+        // A password is not shown again either.
+        {"password", {"4", "p", "pw"}, 23, input_row, 3, 51},
+        {"question", {"2", "q"}, 22, sjis("              設定を終了しますか？ ( Yes / No )"), 4, 41},
+        {"page 2", {"6", "2"}, 23, sjis("        [RET][SPACE]: 変更  [Q]: 戻る"), 4, 41},
+        {"board list", {"4", "2"}, 3, " 0001 " + sjis("掲示板"), 4, 51},
+        {"macro list", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "2"}, 4, sjis("            [ 外部マクロ 2 ] :"), 4, 32},
+        {"after the ring", {"6", "4", "2"}, 23, kHelpRow23, 4, 41},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        settings.board_count = 2;
+        settings.boards[1].title = sjis("0001 掲示板");
+        settings.boards[2].title = "0002 B";
+        for (const std::string& k : c.before) script::keys(k);
+        script::continued();
+        EditorRun r = run();
+        EXPECT_EQ(r.code, 1) << c.name;
+        VirtualScreen s = repainted();
+        EXPECT_EQ(s.text(1, 15, 27), "Velmir utility  version 3.5") << c.name;
+        EXPECT_TRUE(s.reverse_span(1, 1, 80)) << c.name;
+        EXPECT_EQ(s.row(c.row).substr(0, c.shown.size()), c.shown) << c.name;
+        if (c.highlighted != 0) {
+            EXPECT_TRUE(s.reverse(c.highlighted, c.highlight_column)) << c.name;
+        }
+        EXPECT_EQ(s.bells(), 0) << c.name;  // the question rang when it was asked
+        EXPECT_EQ(s.unknown_sequences(), 0) << c.name;
+        if (c.shown == input_row + "ab") {  // typing goes on where it stopped
+            EXPECT_EQ(s.cursor_row(), 23);
+            EXPECT_EQ(s.cursor_col(), 13);
+        }
+    }
+}
+
+TEST_F(Page1Test, PromptAfterAStopTakesTheRestOfTheLine) {
+    keys("22 ");
+    script::keys("ab");
+    script::continued();
+    script::line("cd");
+    keys("qyn");
+    EXPECT_EQ(run().code, -1);
+    EXPECT_EQ(settings.transfer_file, "abcd");
+}
+
+// Standard output a terminal: the pages stand in the alternate screen, the
+// save's reports below the shell's lines, every way out restores it.
+TEST_F(Page1Test, TerminalGetsTheAlternateScreenAndTheReportsAfterIt) {
+    script::set_console_terminal(true);
+    keys("qyy");
+    EditorRun r;
+    r.code = script::call_catching_exit([&] {
+        r.save = run_editor([] {
+            console_line("saved");
+            return WriteReport{};
+        });
+    });
+    EXPECT_TRUE(r.save);
+    const std::string& out = script::output();
+    EXPECT_EQ(out.rfind("\x1b[?1049h", 0), 0u);
+    std::size_t leave = out.find("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_LT(leave, out.find("saved"));
+    EXPECT_EQ(script::restore(), "");
+
+    // While it waits for a key, leaving means showing the cursor and the
+    // shell's screen.
+    SetUp();
+    script::set_console_terminal(true);
+    keys("2");
+    EXPECT_EQ(run().code, 1);
+    EXPECT_EQ(script::restore(), "\x1b[?25h\x1b[?1049l");
+}
+
+TEST_F(Page1Test, DosvOnATerminalHidesTheCursorAndSendsNoTranscriptBytes) {
+    tool_config.machine = MachineType::DOSV;
+    run_options.detect_xscript = true;  // the DOS/V run writes the Transcript bytes unasked
+    script::set_console_terminal(true);
+    keys(" ");
+    script::line("ab");
+    keys("qyn");
+    EditorRun r = run();
+    EXPECT_EQ(r.code, -1);
+    const std::string& out = script::output();
+    EXPECT_EQ(out.find("\x1b" "0"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b" "1"), std::string::npos);
+    // Hidden with the first page, shown for the prompt and hidden again,
+    // shown at the end.
+    std::vector<std::string> switches;
+    for (std::size_t at = out.find("\x1b[?25"); at != std::string::npos; at = out.find("\x1b[?25", at + 1))
+        switches.push_back(out.substr(at + 5, 1));
+    EXPECT_EQ(switches, (std::vector<std::string>{"l", "h", "l", "h"}));
+    EXPECT_LT(out.find("\x1b[?1049h"), out.find("\x1b[?25l"));
+    EXPECT_EQ(script::restore(), "");
+}
