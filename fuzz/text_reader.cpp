@@ -4,8 +4,8 @@
 // the rest, so that the rest lands on that edge. The second chooses the
 // bytes watched for and, line by line, whether the line is taken as a copy
 // or a view and whether unwatched lines are skipped first: a skip may pass
-// over lines whose first byte is not watched (an empty line has none), and
-// never over any other.
+// over lines whose first byte past their opening colours is not watched (an
+// empty line has none), and never over any other.
 #include "files/line_reader.h"
 #include "fuzz/harness.h"
 
@@ -41,7 +41,15 @@ Input make_input(const std::uint8_t* data, std::size_t size) {
     return in;
 }
 
+// A line counts by its first byte past the colour sequences ("\e[", digits
+// and ";", "m") it opens with.
 bool watched(std::string_view set, std::string_view line) {
+    while (line.size() >= 3 && line[0] == '\x1b' && line[1] == '[') {
+        std::size_t m = 2;
+        while (m < line.size() && ((line[m] >= '0' && line[m] <= '9') || line[m] == ';')) ++m;
+        if (m == line.size() || line[m] != 'm') break;
+        line.remove_prefix(m + 1);
+    }
     return !line.empty() && set.find(line[0]) != std::string_view::npos;
 }
 

@@ -129,22 +129,33 @@ bool may_be_n_marker(std::string_view rest) {
     return false;
 }
 
+bool is_colour_byte(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+
 // Most lines of a capture are chat and menus. The escape removal only ever
-// cuts out runs that begin with an ESC byte, so the first byte that is no
-// part of the colour sequences opening a line is where the cleaned line
-// begins. When that byte is known and no board line or marker that could
-// change anything now begins with it, the line is passed over without
-// removing its escapes. Anything less plain (an erase sequence, an ESC
-// right after the colours, a sequence without its "m") takes the full
-// removal.
+// cuts out runs that begin with an ESC byte, so the first byte after the
+// colour sequences ("\e[", digits and ";", "m") opening a line is where the
+// cleaned line begins, also when one erase sequence stands among them (a
+// screen erase often opens a page): that is the first of its kind in the
+// line, taken out with nothing before it but colours, which it cannot join
+// into a new sequence, and each colour sequence ends at its own "m". Two
+// erase sequences may leave one whose "m" is anywhere further on. When the
+// first byte is known and no board line or marker that could change
+// anything now begins with it, the line is passed over without removing its
+// escapes. Anything less plain (a second erase sequence, an ESC right after
+// the colours, a sequence that is neither) takes the full removal.
 bool may_matter(std::string_view line, bool in_listing) {
     std::size_t i = 0;
+    bool erased = false;
     while (i + 1 < line.size() && line[i] == kEsc && line[i + 1] == '[') {
-        if (is_erase_sequence(line.substr(i))) return true;
-        // A colour sequence is a few bytes long: a plain loop beats a call.
+        if (is_erase_sequence(line.substr(i))) {
+            if (erased) return true;
+            erased = true;
+            i += line[i + 2] == '*' ? 3 : 4;
+            continue;
+        }
         std::size_t m = i + 2;
-        while (m < line.size() && line[m] != 'm') ++m;
-        if (m == line.size()) return true;
+        while (m < line.size() && is_colour_byte(line[m])) ++m;
+        if (m == line.size() || line[m] != 'm') return true;
         i = m + 1;
     }
     if (i < line.size() && run_options.navo_mode && is_navo_prefix(line[i])) ++i;

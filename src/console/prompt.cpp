@@ -27,8 +27,8 @@ struct PromptArea {
     bool secret = false;
 
     bool same_as(const PromptArea& o) const {
-        return shows == o.shows && line1 == o.line1 && line2 == o.line2 && width == o.width && label == o.label &&
-               secret == o.secret;
+        return shows == o.shows && line1.view() == o.line1.view() && line2.view() == o.line2.view() &&
+               width == o.width && label.view() == o.label.view() && secret == o.secret;
     }
 };
 

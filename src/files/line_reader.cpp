@@ -22,13 +22,14 @@ namespace {
 
 using R = TextReader;
 constexpr std::size_t kHeadWords = R::kHead / 64;
+constexpr unsigned char kEsc = 0x1b;
 static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
 
-// A watched byte right after a CR or an LF begins a line (it cannot be the
-// LF of a CR LF, since line ends are never watched). `carry` is the line-end
+// A marked byte right after a CR or an LF begins a line (it cannot be the
+// LF of a CR LF, since line ends are never marked). `carry` is the line-end
 // bit of the byte before the block.
-std::uint64_t line_starts_watched(std::uint64_t ends, std::uint64_t watched, std::uint64_t carry) {
-    return ((ends << 1) | carry) & watched;
+std::uint64_t line_starts_marked(std::uint64_t ends, std::uint64_t marked, std::uint64_t carry) {
+    return ((ends << 1) | carry) & marked;
 }
 
 // Bitmaps of `data`, starting on a word: the output of a mark.
@@ -51,10 +52,10 @@ bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t
             ends |= bit;
             sub = true;
         }
-        if (w.is_watched[c]) watched |= bit;
+        if (w.is_marked[c]) watched |= bit;
     }
     m.ends[from / 64] = ends;
-    m.hits[from / 64] = line_starts_watched(ends, watched, carry);
+    m.hits[from / 64] = line_starts_marked(ends, watched, carry);
     return sub;
 }
 
@@ -74,8 +75,8 @@ __attribute__((target("avx2"))) std::uint64_t bits_avx2(__m256i a, __m256i b) {
            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32);
 }
 
-// Watched bytes below 80h are tested with two nibble tables: a byte is
-// watched when the bit of its high nibble is set in the entry of its low
+// Marked bytes below 80h are tested with two nibble tables: a byte is
+// marked when the bit of its high nibble is set in the entry of its low
 // nibble. Bytes from 80h up have a high nibble whose bit is 0 there.
 __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
                                                       std::uint64_t carry) {
@@ -84,13 +85,13 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
     alignas(32) unsigned char low_table[32] = {}, high_table[32] = {};
     for (int h = 0; h < 8; ++h) high_table[h] = high_table[16 + h] = static_cast<unsigned char>(1u << h);
     for (std::size_t k = 0; k < w.count; ++k) {
-        unsigned char b = static_cast<unsigned char>(w.bytes[k]);
+        unsigned char b = static_cast<unsigned char>(w.marked[k]);
         low_table[b & 15] |= static_cast<unsigned char>(1u << (b >> 4));
         low_table[16 + (b & 15)] = low_table[b & 15];
     }
     const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
     const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
-    auto unwatched = [&](__m256i v) __attribute__((target("avx2"))) {
+    auto unmarked = [&](__m256i v) __attribute__((target("avx2"))) {
         __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
         __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
         return _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero);
@@ -105,7 +106,7 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
         std::uint64_t ends = bits_avx2(ea, eb);
         m.ends[block / 64] = ends;
-        m.hits[block / 64] = line_starts_watched(ends, ~bits_avx2(unwatched(a), unwatched(b)), carry);
+        m.hits[block / 64] = line_starts_marked(ends, ~bits_avx2(unmarked(a), unmarked(b)), carry);
         carry = ends >> 63;
     }
     return !_mm256_testz_si256(subs, subs);
@@ -117,7 +118,7 @@ bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t
         return __builtin_cpu_supports("avx2") != 0;
     }();
     bool ascii = true;
-    for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.bytes[k]) < 0x80;
+    for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.marked[k]) < 0x80;
     return avx2 && ascii ? mark_blocks_avx2(m, w, n, carry) : mark_blocks_bytes(m, w, n, carry);
 }
 #else
@@ -207,6 +208,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.has_sub = reader.carry = false;
     reader.watch.count = 0;
     for (bool& w : reader.watch.is_watched) w = false;
+    for (bool& w : reader.watch.is_marked) w = false;
     char host[1024];
     if (!resolve_path(path, host, sizeof host)) return false;
     platform::FileKind kind = platform::file_kind(host);
@@ -260,37 +262,73 @@ ReadResult read_line(TextReader& reader, Line& line) {
 
 void watch_first_bytes(TextReader& reader, std::string_view first_bytes) {
     // No line begins with a line end or a 1Ah: those are never watched,
-    // which is what lets a watched byte right after a CR or LF mark a line
+    // which is what lets a marked byte right after a CR or LF mark a line
     // start (it cannot be the LF of a CR LF).
     WatchSet& w = reader.watch;
     w.count = 0;
     for (bool& b : w.is_watched) b = false;
+    std::size_t watched = 0;
     for (char c : first_bytes) {
-        if (is_line_end(c) || w.count == sizeof w.bytes) continue;
-        w.bytes[w.count++] = c;
+        if (is_line_end(c) || watched == sizeof w.marked - 1) continue;
+        ++watched;
         w.is_watched[static_cast<unsigned char>(c)] = true;
+    }
+    for (int c = 0; c < 256; ++c) {
+        w.is_marked[c] = w.is_watched[c] || (watched != 0 && c == kEsc);
+        if (w.is_marked[c]) w.marked[w.count++] = static_cast<char>(c);
     }
     if (reader.count != 0) mark_read(reader);
 }
 
-// Between pos (a line start) and the next watched line start every line is
-// whole and unwatched, so pos can move straight there. Only whole lines of
-// the buffer are passed over; the rest, and any read with a 1Ah in it, is
-// left to read_line_view.
+namespace {
+
+bool is_colour_byte(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+
+// Whether the line that begins at `at` may be watched: its first byte past
+// the colour sequences it opens with is. Colours that run to the end of the
+// buffer or past the line's first 255 bytes hide that byte: such a line is
+// taken as watched.
+bool may_be_watched(const R& r, std::size_t at) {
+    std::size_t limit = r.end - at < Line::capacity ? r.end : at + Line::capacity;
+    std::size_t i = at;
+    while (i < limit && r.bytes[i] == kEsc) {
+        if (i + 1 == limit) return true;
+        if (r.bytes[i + 1] != '[') break;
+        std::size_t j = i + 2;
+        while (j < limit && is_colour_byte(r.bytes[j])) ++j;
+        if (j == limit) return true;
+        if (r.bytes[j] != 'm') break;
+        i = j + 1;
+    }
+    return i == limit || r.watch.is_watched[static_cast<unsigned char>(r.bytes[i])];
+}
+
+}  // namespace
+
+// Between pos (a line start) and the next marked line start every line is
+// whole and unwatched, so pos can move straight there, and on past a marked
+// line that opens with colours in front of an unwatched byte. Only whole
+// lines of the buffer are passed over; the rest, and any read with a 1Ah in
+// it, is left to read_line_view.
 void skip_unwatched_lines(TextReader& r) {
     if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
-    if (r.watch.is_watched[static_cast<unsigned char>(r.bytes[r.pos])]) return;
-    std::size_t word = r.pos / 64;
+    std::size_t at = r.pos;
+    if (may_be_watched(r, at)) return;
     std::size_t last = (r.end - 1) / 64;
-    std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (r.pos % 64) << 1);
-    while (m == 0) {
-        if (++word > last) {
-            r.pos = last_line_start(r);
-            return;
+    for (;;) {
+        std::size_t word = at / 64;
+        std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (at % 64) << 1);
+        while (m == 0) {
+            if (++word > last) {
+                r.pos = last_line_start(r);
+                return;
+            }
+            m = r.hits[word];
         }
-        m = r.hits[word];
+        at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+        if (static_cast<unsigned char>(r.bytes[at]) != kEsc || may_be_watched(r, at)) break;
     }
-    r.pos = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    r.pos = at;
 }
 
 void close_text(TextReader& reader) { platform::close_file(reader.file); }

@@ -14,15 +14,18 @@ namespace files {
 enum class ReadResult { Line, End, Failed };
 
 // The first bytes of the lines a caller wants to see (skip_unwatched_lines).
+// `marked` are the bytes marked at line starts: the watched ones and ESC,
+// which may open colour sequences in front of the byte that counts.
 struct WatchSet {
-    char bytes[8];
+    char marked[9];
     std::size_t count = 0;
     bool is_watched[256];
+    bool is_marked[256];
 };
 
 // Each read is marked in bitmaps (one bit per byte): CR, LF and 1Ah (line
-// ends), and watched bytes right after a line end (the starts of watched
-// lines). Finding a line end costs a bit scan, not a byte loop. The room in
+// ends), and marked bytes right after a line end (the starts of lines that
+// may be watched). Finding a line end costs a bit scan, not a byte loop. The room in
 // front takes the unfinished line of the read before; it never holds a line
 // end, so its bits are always clear.
 struct TextReader {
@@ -55,8 +58,10 @@ ReadResult read_line_view(TextReader& reader, std::string_view& line);
 ReadResult read_line(TextReader& reader, Line& line);
 // Lines whose first byte is none of `first_bytes` (at most 8; line ends and
 // 1Ah begin no line and are left out) are of no interest to the caller:
-// skip_unwatched_lines passes over whole runs of them at once. Set after
-// open_text; a change holds from the next line on.
+// skip_unwatched_lines passes over whole runs of them at once. A line's
+// first byte is the one after the colour sequences ("\e[", digits and ";",
+// "m") it opens with, as far as its first 255 bytes go; a line of nothing
+// else has none. Set after open_text; a change holds from the next line on.
 void watch_first_bytes(TextReader& reader, std::string_view first_bytes);
 void skip_unwatched_lines(TextReader& reader);
 void close_text(TextReader& reader);

@@ -106,22 +106,6 @@ Line strip_ansi_in_passes(Line out) {
     }
 }
 
-// Whether an erase sequence stands across the point where `kept` and `rest`
-// meet: after a removal, the bytes on both sides may close up into one. It
-// would begin with an ESC among the last three kept bytes.
-bool erase_sequence_across(const Line& kept, std::string_view rest) {
-    std::size_t left = kept.size() < 3 ? kept.size() : 3;
-    if (left == 0 || std::memchr(kept.bytes + kept.size() - left, 0x1b, left) == nullptr) return false;
-    char joint[6];
-    std::size_t right = rest.size() < 3 ? rest.size() : 3;
-    std::memcpy(joint, kept.bytes + kept.size() - left, left);
-    std::memcpy(joint + left, rest.data(), right);
-    std::string_view both(joint, left + right);
-    for (std::size_t i = 0; i < left; ++i)
-        if (is_erase_sequence(both.substr(i))) return true;
-    return false;
-}
-
 }  // namespace
 
 bool is_erase_sequence(std::string_view s) {
@@ -134,75 +118,30 @@ bool is_erase_sequence(std::string_view s) {
 Line upper_sjis(std::string_view s) { return map_single_bytes<upper_ascii>(s); }
 Line lower_sjis(std::string_view s) { return map_single_bytes<lower_ascii>(s); }
 
-namespace {
-
-// The end of the colour sequence whose "\e[" ends right before `from`: the
-// next "m", or npos. False in `plain` when an erase sequence starts anywhere
-// on the way (or after, when there is no "m").
-std::size_t colour_end(std::string_view s, std::size_t from, bool& plain) {
-    for (std::size_t j = from; j < s.size(); ++j) {
-        if (s[j] == 'm') return j;
-        if (s[j] == '\x1b' && is_erase_sequence(s.substr(j))) {
-            plain = false;
-            return std::string_view::npos;
-        }
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
-
 Line strip_ansi(std::string_view s) {
     s = s.substr(0, Line::capacity);
-    // Most lines of a capture carry no escape at all.
-    const void* first = std::memchr(s.data(), 0x1b, s.size());
-    if (first == nullptr) return Line(s);
-    // Colour sequences only: every pass then just takes out the first
-    // "\e[" ... "m", and one walk from the left does the same, as long as no
-    // erase sequence stands anywhere (taken out first, it may join the bytes
-    // around it into new sequences) or closes up where something was taken
-    // out. No "\e[" stands in what is kept, but a kept ESC may meet a "["
-    // after a removal. The walk looks at every ESC on its way; at the first
-    // sign of an erase sequence the passes take over.
+    // Most lines of a capture carry no escape at all, and most others only
+    // colour sequences ("\e[", digits and ";", "m"). When every ESC opens
+    // one, every pass takes out the first of them and nothing else: what
+    // stays holds no ESC, and no ESC left on the way starts anything new.
+    // Cutting them out in one walk gives the same; anything else takes the
+    // passes.
+    const void* hit = std::memchr(s.data(), 0x1b, s.size());
+    if (hit == nullptr) return Line(s);
     Line out;
-    std::size_t i = static_cast<std::size_t>(static_cast<const char*>(first) - s.data());
-    out.append(s.substr(0, i));
-    for (;;) {
-        std::size_t run = i;
-        while (i < s.size()) {
-            if (s[i] == '\x1b') {
-                if (is_erase_sequence(s.substr(i))) return strip_ansi_in_passes(Line(s));
-                if (i + 1 < s.size() && s[i + 1] == '[') break;
-            }
-            ++i;
+    std::size_t i = 0;
+    for (;; hit = std::memchr(s.data() + i, 0x1b, s.size() - i)) {
+        if (hit == nullptr) {
+            out.append(s.substr(i));
+            return out;
         }
-        out.append(s.substr(run, i - run));
-        if (i >= s.size()) return out;
-        std::size_t open = i;  // where the kept bytes go on when no "m" follows
-        std::size_t from = i + 2;
-        bool joined = false;   // the sequence opens with the ESC last kept
-        for (;;) {
-            bool plain = true;
-            std::size_t m = colour_end(s, from, plain);
-            if (!plain) return strip_ansi_in_passes(Line(s));
-            if (m == std::string_view::npos) {
-                out.append(s.substr(open));
-                return out;
-            }
-            if (joined) out.pop_back();
-            i = m + 1;
-            if (erase_sequence_across(out, s.substr(i))) {
-                // The walk has looked at every ESC before i, not yet after.
-                if (has_erase_sequence(s.substr(i))) return strip_ansi_in_passes(Line(s));
-                out.append(s.substr(i));
-                return strip_ansi_in_passes(out);
-            }
-            // A kept ESC and a "[" that now meet open the next sequence.
-            if (out.empty() || out.back() != 0x1b || i >= s.size() || s[i] != '[') break;
-            joined = true;
-            open = i;
-            from = i + 1;
-        }
+        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+        std::size_t m = at + 2;
+        if (m > s.size() || s[at + 1] != '[') return strip_ansi_in_passes(Line(s));
+        while (m < s.size() && ((s[m] >= '0' && s[m] <= '9') || s[m] == ';')) ++m;
+        if (m == s.size() || s[m] != 'm') return strip_ansi_in_passes(Line(s));
+        out.append(s.substr(i, at - i));
+        i = m + 1;
     }
 }
 

@@ -90,11 +90,15 @@ class Session:
     """The program on the slave side of a fresh pseudo-terminal (80 x 25),
     which is its controlling terminal, so that Ctrl-C works as typed."""
 
-    def __init__(self, folder, args=('host1',), locale='C.UTF-8', size=(25, 80), term='xterm', stdin=None):
+    def __init__(self, folder, args=('host1',), locale='C.UTF-8', size=(25, 80), term='xterm', stdin=None,
+                 env=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack('HHHH', size[0], size[1], 0, 0))
         self.stty_before = stty_settings(self.slave)
-        env = dict(os.environ, LC_ALL=locale, TERM=term)
+        full_env = dict(os.environ, LC_ALL=locale, TERM=term)
+        full_env.update(env or {})
+        # A value of None takes the variable out of the program's environment.
+        env = {name: value for name, value in full_env.items() if value is not None}
         slave = self.slave
 
         def controlling_terminal():
@@ -120,6 +124,10 @@ class Session:
                 return
             with self.lock:
                 self.output += data
+            self.answer()
+
+    def answer(self):
+        """What the terminal does on new output; a real one may answer."""
 
     def text(self):
         with self.lock:

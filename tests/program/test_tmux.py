@@ -1,5 +1,9 @@
-"""The first page as a UTF-8 terminal shows it: readable Japanese labels in
-columns 1 to 40 and the values from column 41, checked on a tmux pane."""
+"""The pages as a UTF-8 terminal shows them: readable Japanese labels in
+columns 1 to 40 and the values from column 41, checked on a tmux pane. tmux
+draws the characters of ambiguous width (arrows, Greek, box drawing ...)
+one column wide: each gets a blank, so that the columns to its right are
+those of the DOS screen."""
+import itertools
 import os
 import re
 import shutil
@@ -49,6 +53,9 @@ def split_at_column(row, column):
     return row, ''
 
 
+SERVERS = itertools.count()
+
+
 class PaneTest(unittest.TestCase):
     """A tmux server of its own, a folder with the configuration files."""
 
@@ -56,7 +63,9 @@ class PaneTest(unittest.TestCase):
         self.folder = Folder()
         self.addCleanup(self.folder.remove)
         self.folder.put('mac/host1.mac', host1_source(codes='FN YY ZY'))
-        self.socket = 'velmir-test-%d' % os.getpid()
+        # A server of each test's own: one that is still going away after
+        # the last test must not take the next one's session.
+        self.socket = 'velmir-test-%d-%d' % (os.getpid(), next(SERVERS))
         self.addCleanup(self.tmux, 'kill-server')
 
     def tmux(self, *args):
@@ -74,13 +83,25 @@ class PaneTest(unittest.TestCase):
             time.sleep(0.05)
         self.fail('%r not on the pane:\n%s' % (text, '\n'.join(self.pane())))
 
+    def wait_for_row(self, n, text):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            row = self.pane()[n]
+            if text in row:
+                return row
+            time.sleep(0.05)
+        self.fail('%r not on row %d:\n%s' % (text, n + 1, '\n'.join(self.pane())))
+
 
 @unittest.skipIf(shutil.which('tmux') is None, 'tmux is not installed')
 class TmuxPane(PaneTest):
-    def test_page1_is_readable_and_aligned(self):
+    def start(self):
         command = 'cd %s && exec env LC_ALL=C.UTF-8 %s host1' % (self.folder.path, EXE)
         self.tmux('new-session', '-d', '-s', 'editor', '-x', '80', '-y', '25', command)
         self.wait_for('[Q]: 終了')
+
+    def test_page1_is_readable_and_aligned(self):
+        self.start()
         rows = self.pane()
         self.assertEqual(rows[0].rstrip(), ' ' * 14 + 'Velmir utility  version 3.5')
         self.assertEqual(rows[1].strip(), '')
@@ -90,7 +111,7 @@ class TmuxPane(PaneTest):
             self.assertEqual(before, label, 'row %d' % (3 + n))
             self.assertEqual(columns(before), 40)
             self.assertEqual(after.rstrip(' \u3000'), value, 'row %d' % (3 + n))
-        self.assertEqual(rows[21].rstrip(), '        [↑][↓][8][2]: 移動  [←][→][4][6]: ページ切替')
+        self.assertEqual(rows[21].rstrip(), '        [↑ ][↓ ][8][2]: 移動  [← ][→ ][4][6]: ページ切替')
         self.assertEqual(rows[22].rstrip(), '        [RET][SPACE]: 変更  [Q]: 終了')
         # Row 1 is one reverse bar; the cursor's cell is highlighted.
         styled = self.pane('-e')
@@ -154,6 +175,24 @@ class TmuxPane(PaneTest):
         made = re.compile(rb'^; Made at .*$', re.M)
         self.assertEqual(made.sub(b'', mac), made.sub(b'', ref_mac))
         self.assertEqual(mbc, ref_mbc)
+
+    def test_a_board_row_with_ambiguous_characters_keeps_its_columns_when_toggled(self):
+        # From § (the first ambiguous character cp932 holds) to ♯ (the last),
+        # with wide ones (漢 ＼ 〒) and a half-width kana between them.
+        title = '★メイン→Ω┃①§※ｱ漢＼♯〒'
+        shown = '★ メイン→ Ω ┃ ① § ※ ｱ漢＼♯ 〒'
+        self.folder.put('mac/host1.mac', host1_source(boards=(
+            ';o$________0001 MAIN     ' + title, ';x$________0003 CHAT     雑談')))
+        self.start()
+        self.tmux('send-keys', '-t', 'editor', 'Left')  # the board list
+        self.wait_for('[P]: パスワード設定')
+        for cell in ('検索する　 ( )', '検索しない ( )', '検索する　 ( )'):
+            row = self.wait_for_row(2, cell)
+            before, after = split_at_column(row, 48)
+            self.assertEqual(before.rstrip(), ' 0001 MAIN     ' + shown)
+            self.assertEqual(after.rstrip(' \u3000'), ' : ' + cell.rstrip(' \u3000'))
+            self.assertEqual(self.pane()[3].rstrip(), ' 0003 CHAT     雑談' + ' ' * 28 + ' : 検索しない ( )')
+            self.tmux('send-keys', '-t', 'editor', 'Enter')
 
 
 @unittest.skipIf(shutil.which('tmux') is None or shutil.which('bash') is None, 'tmux or bash is not installed')

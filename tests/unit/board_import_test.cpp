@@ -106,6 +106,15 @@ TEST_F(ImportTest, MarkersOpenAndCloseTheListing) {
         {"a listing reopened later", {kNews, b1, kSearchEnded, outside, kNews, b2}, {b1, b2}},
         {"markers with colour sequences", {"\x1b[33m" + kNews + "\x1b[m", "\x1b[7m#001\x1b[m NAME1    First board"},
          {b1}},
+        // Host output that colours every line, with a screen erase in front
+        // of some of them.
+        {"coloured lines in and out of a listing",
+         {"\x1b[1;32m" + outside, "\x1b[2J\x1b[1;36m" + kNews, "\x1b[1;33m" + b1, "\x1b[2J\x1b[1;33m" + b2,
+          "\x1b[1;31m" + kSearchEnded, "\x1b[1;32m" + outside, "\x1b[2J" + outside},
+         {b1, b2}},
+        // After two erase sequences the first "\e[" left runs to the next
+        // "m", here taking the "x" in front of the marker with it.
+        {"two erase sequences in front of a marker", {"\x1b[2J\x1b[2Jxm" + kNews, b1}, {b1}},
         {"no marker at all", {b1, b2}, {}},
         {"a listing without board lines", {kNews, "nothing here", kSearchEnded}, {}},
         // The header is followed by something else than its rule: the state

@@ -78,6 +78,8 @@ LineFile make_line_file() {
         std::size_t length = next(8) == 0 ? next(600) : next(90);
         if (f.lines.size() == 700) length = buffer - 1 - f.bytes.size();  // CR as the buffer's last byte
         std::string line;
+        // Some lines open with colours, in front of watched bytes and others.
+        if (f.lines.size() != 700 && next(4) == 0) line = next(2) == 0 ? "\x1b[1;31m" : "\x1b[m\x1b[7m";
         for (std::size_t i = 0; i < length; ++i) line.push_back("ab \t\x1b\x82\xa0#"[next(8)]);
         std::size_t end = f.lines.size() == 700 ? 0 : next(3);
         // An empty line ended by LF right after a lone CR would be that CR's LF.
@@ -100,7 +102,15 @@ TEST(LineReader, MatchesTheLineRulesAcrossBuffers) {
     for (std::size_t n = 0; n < lines.size(); ++n) ASSERT_EQ(lines[n], f.lines[n]) << "line " << n;
 }
 
+// Whether the line's first byte past the colour sequences it opens with is
+// watched.
 bool begins_watched(std::string_view line, std::string_view watched) {
+    for (;;) {
+        if (line.size() < 3 || line[0] != '\x1b' || line[1] != '[') break;
+        std::size_t m = line.find_first_not_of("0123456789;", 2);
+        if (m == std::string_view::npos || line[m] != 'm') break;
+        line.remove_prefix(m + 1);
+    }
     return !line.empty() && watched.find(line[0]) != std::string_view::npos;
 }
 
@@ -149,6 +159,41 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82"),
                                      std::string_view("\r\n#")})
         skip_through(f, dir.file("lines.txt"), watched);
+}
+
+// A line is judged by its first byte past the colour sequences it opens
+// with: those in front of an unwatched byte, or of nothing, are passed over
+// like plain ones. An ESC that opens anything else is the first byte, and
+// colours that run past the first 255 bytes leave an unfinished sequence.
+TEST(LineReader, LooksPastOpeningColours) {
+    const std::string hidden = [] {
+        std::string colours;
+        while (colours.size() < 300) colours += "\x1b[1m";
+        return colours + "#";
+    }();
+    const std::vector<std::string> lines = {
+        "#first", "plain", "\x1b[1;31mplain", "\x1b[1;31m#one", "\x1b[m\x1b[7m#two", "\x1b[m", "\x1b[1mA\x1b[2J",
+        "\x1b[2J#three", "\x1b[1x#four", "\x1b[12", "\x1b[1m\x1b#five", hidden, "\x1b[33mtext", "#last"};
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    TempDir dir;
+    dir.write("coloured.txt", bytes);
+    static files::TextReader reader;
+    ASSERT_TRUE(files::open_text(reader, dir.file("coloured.txt")));
+    files::watch_first_bytes(reader, "#\x1b");
+    std::vector<std::string> got;
+    std::string_view line;
+    for (;;) {
+        files::skip_unwatched_lines(reader);
+        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
+        got.emplace_back(line);
+    }
+    files::close_text(reader);
+    // The first line is read before anything is marked.
+    const std::vector<std::string> expected = {"#first", "\x1b[1;31m#one", "\x1b[m\x1b[7m#two", "\x1b[2J#three",
+                                               "\x1b[1x#four", "\x1b[12", "\x1b[1m\x1b#five",
+                                               hidden.substr(0, 255), "#last"};
+    EXPECT_EQ(got, expected);
 }
 
 // A watch set changed halfway through holds from there on, also in the

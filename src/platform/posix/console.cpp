@@ -4,13 +4,21 @@
 // A terminal whose locale is UTF-8 gets UTF-8 text and types UTF-8; the
 // program speaks cp932, so text is converted both ways here. A pipe or a
 // file gets the program's bytes as they are.
+//
+// The program lays out its screens in the DOS way, where every double-byte
+// character takes two columns. Many of those characters are of ambiguous
+// width in Unicode (Greek, box drawing, arrows ...), and most terminals draw
+// them one column wide; there each gets a blank after it, so that whatever
+// stands to its right keeps its column.
+#include <fcntl.h>
 #include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +35,12 @@ constexpr int kIn = 0;
 constexpr int kOut = 1;
 // How long the rest of a typed UTF-8 character may take to arrive.
 constexpr int kRestOfCharacterMs = 50;
+// How long the terminal may take to tell where its cursor is; one that
+// does not answer by then is taken to draw ambiguous characters narrow.
+constexpr int kCursorReplyMs = 200;
+// A probe whose replies tell nothing (the character wrapped at the margin)
+// is tried again on a later character, this many times at most.
+constexpr int kWidthProbes = 3;
 
 struct KeyState {
     bool checked = false;
@@ -37,6 +51,10 @@ struct KeyState {
     // The first bytes of a UTF-8 character whose rest has not arrived.
     unsigned char partial[4];
     std::size_t partial_len = 0;
+    // Bytes typed while the program waited for the terminal's reply to a
+    // width probe; they come before anything read afterwards.
+    unsigned char early[256];
+    std::size_t early_len = 0;
 };
 
 KeyState keys;
@@ -52,7 +70,14 @@ struct OutputState {
     char restore[64];
     volatile sig_atomic_t restore_len = 0;
     volatile sig_atomic_t stopped_in_key_mode = 0;
-    volatile sig_atomic_t continued = 0;
+    // Continued after a stop, or resized: the next wait for input answers
+    // Redraw. The signal also writes a byte to `wake`, so that a wait that
+    // has just begun ends too.
+    volatile sig_atomic_t redraw = 0;
+    int wake[2] = {-1, -1};
+    // How the terminal draws a double-byte character of ambiguous width.
+    enum class Width { Unknown, Narrow, Wide } ambiguous = Width::Unknown;
+    int probes_left = kWidthProbes;
 };
 
 OutputState out;
@@ -97,26 +122,51 @@ void on_stop_signal(int) {
     raise(SIGTSTP);
 }
 
+void ask_for_redraw() {
+    int saved_errno = errno;
+    out.redraw = 1;
+    if (out.wake[1] != -1) {
+        ssize_t ignored = write(out.wake[1], "", 1);
+        (void)ignored;
+    }
+    errno = saved_errno;
+}
+
 // What the restore undid is the program's to write again: the next wait for
 // input answers Redraw.
 void on_continue(int) {
     signal(SIGTSTP, on_stop_signal);
     if (out.stopped_in_key_mode != 0) enter_key_mode();
-    out.continued = 1;
+    ask_for_redraw();
 }
+
+void on_resize(int) { ask_for_redraw(); }
 
 void install_handlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    if (pipe(out.wake) == 0) {
+        for (int fd : out.wake) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    } else {
+        out.wake[0] = out.wake[1] = -1;
+    }
     struct sigaction sa{};
     sa.sa_handler = on_fatal_signal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
     sa.sa_handler = on_stop_signal;
     sigaction(SIGTSTP, &sa, nullptr);
+    // A resize may come at any moment, in the middle of a save too: the
+    // calls it interrupts go on, and a wait for input ends by the wake pipe.
+    sa.sa_flags = SA_RESTART;
     sa.sa_handler = on_continue;
     sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = on_resize;
+    sigaction(SIGWINCH, &sa, nullptr);
 }
 
 void check_terminal() {
@@ -143,6 +193,26 @@ void enter_key_mode() {
 
 // ---- output -------------------------------------------------------------------
 
+bool contains_ignoring_case(const char* text, const char* part) {
+    std::size_t n = std::strlen(part);
+    for (; *text != '\0'; ++text) {
+        if (strncasecmp(text, part, n) == 0) return true;
+    }
+    return false;
+}
+
+// The terminal's character set is what the user's locale variables name,
+// whether or not that locale is installed here: LANG=ja_JP.UTF-8 on a
+// machine without it still means a UTF-8 terminal.
+bool locale_names_utf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        return contains_ignoring_case(value, "UTF-8") || contains_ignoring_case(value, "utf8");
+    }
+    return false;
+}
+
 // Decided once, at the first write: the banner comes before anything else.
 void check_output() {
     if (out.checked) return;
@@ -150,15 +220,7 @@ void check_output() {
     out.terminal = isatty(kOut) == 1;
     if (!out.terminal) return;
     install_handlers();
-    // Only the character set of the user's locale matters; everything else
-    // stays "C".
-    bool utf8 = false;
-    if (setlocale(LC_CTYPE, "") != nullptr) {
-        const char* codeset = nl_langinfo(CODESET);
-        utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-        setlocale(LC_CTYPE, "C");
-    }
-    if (!utf8) return;
+    if (!locale_names_utf8()) return;
     out.to_utf8 = iconv_open("UTF-8", "CP932");
     out.from_utf8 = iconv_open("CP932", "UTF-8");
     iconv_t none = reinterpret_cast<iconv_t>(-1);
@@ -196,16 +258,28 @@ struct OutBuffer {
 
 // ---- input --------------------------------------------------------------------
 
+// Empties the wake pipe: the redraw it stood for is in out.redraw.
+void drain_wake() {
+    char bytes[16];
+    while (out.wake[0] != -1 && read(out.wake[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
 // Waits at most timeout_ms for standard input. False when nothing came or
-// the program was continued meanwhile.
+// a redraw is due (the program was continued or resized meanwhile).
 bool wait_for_input(int timeout_ms) {
-    pollfd p{kIn, POLLIN, 0};
+    pollfd p[2] = {{kIn, POLLIN, 0}, {out.wake[0], POLLIN, 0}};
+    nfds_t count = out.wake[0] != -1 ? 2 : 1;
     for (;;) {
-        if (out.continued != 0) return false;
-        int r = poll(&p, 1, timeout_ms);
+        if (out.redraw != 0) return false;
+        int r = poll(p, count, timeout_ms);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) fatal_host_error("cannot wait for the keyboard");
-        return r != 0;
+        if (count == 2 && p[1].revents != 0) {
+            drain_wake();
+            if (p[0].revents == 0) continue;
+        }
+        return r != 0 && p[0].revents != 0;
     }
 }
 
@@ -220,6 +294,16 @@ ssize_t read_input(unsigned char* p, std::size_t size) {
         if (n < 0 && errno != EIO) fatal_host_error("cannot read the keyboard");
         return n < 0 ? 0 : n;
     }
+}
+
+// Keys typed during a width probe first, then what standard input has.
+ssize_t take_input(unsigned char* p, std::size_t size) {
+    if (keys.early_len == 0) return read_input(p, size);
+    std::size_t n = keys.early_len < size ? keys.early_len : size;
+    std::memcpy(p, keys.early, n);
+    std::memmove(keys.early, keys.early + n, keys.early_len - n);
+    keys.early_len -= n;
+    return static_cast<ssize_t>(n);
 }
 
 // Bytes of the UTF-8 character that starts with b; 1 for a byte that starts
@@ -269,6 +353,197 @@ std::size_t convert_typed(const unsigned char* in, std::size_t n, char* dest, bo
     return made;
 }
 
+// ---- width of ambiguous characters -------------------------------------------
+
+// Code points of the double-byte cp932 characters that the East Asian Width
+// data counts as ambiguous. Below U+3000 cp932 holds nothing else, so one
+// range covers them all: § ¨ ° ± ´ ¶ × ÷, Greek, Cyrillic, ‐ ― ‘ ’ “ ” † ‡ ‥ …
+// ‰ ′ ″ ※, ℃ № ℡ Å, Roman numerals, arrows, mathematical signs, ⌒, circled
+// numbers, box drawing, ■ □ ▲ △ ▼ ▽ ◆ ◇ ○ ◎ ● ◯, ★ ☆, ♀ ♂ ♪ ♭ ♯. Then the
+// user-defined area F040h-F9FCh. Everything cp932 holds from U+3000 on
+// (ideographic space and punctuation, kana, kanji, full-width forms) is wide
+// already; half-width katakana are single bytes, one column on either screen.
+struct CodeRange {
+    char32_t first, last;
+};
+constexpr CodeRange kAmbiguous[] = {{0x00A7, 0x266F}, {0xE000, 0xE757}};
+
+bool is_ambiguous(char32_t c) {
+    for (const CodeRange& r : kAmbiguous) {
+        if (c >= r.first && c <= r.last) return true;
+    }
+    return false;
+}
+
+char32_t code_point(const char* utf8, std::size_t n) {
+    auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
+    if (n == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (n == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    if (n == 4) return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    return b(0);
+}
+
+// Picks the terminal's replies to cursor-position requests ("ESC [ row ;
+// column R") out of what standard input brings. Every other byte was typed
+// and is kept, in order, for read_console_input.
+struct ReplyReader {
+    unsigned char held[16];  // the start of what may be a reply
+    std::size_t held_len = 0;
+    int number[2] = {0, 0};
+    int field = 0;
+    int digits = 0;
+    int replies = 0;
+    int row[2] = {0, 0};
+    int column[2] = {0, 0};
+
+    static void keep(unsigned char b) {
+        if (keys.early_len < sizeof keys.early) keys.early[keys.early_len++] = b;
+    }
+    void release() {
+        for (std::size_t i = 0; i < held_len; ++i) keep(held[i]);
+        held_len = 0;
+    }
+    void hold(unsigned char b) { held[held_len++] = b; }
+
+    void take(unsigned char b) {
+        if (held_len == 0) {
+            if (b != 0x1B) {
+                keep(b);
+                return;
+            }
+            number[0] = number[1] = field = digits = 0;
+            hold(b);
+            return;
+        }
+        bool room = held_len + 1 < sizeof held;
+        if (held_len == 1 && b == '[') {
+            hold(b);
+            return;
+        }
+        if (held_len >= 2 && room && b >= '0' && b <= '9') {
+            number[field] = number[field] * 10 + (b - '0');
+            ++digits;
+            hold(b);
+            return;
+        }
+        if (held_len >= 2 && room && b == ';' && field == 0 && digits != 0) {
+            field = 1;
+            digits = 0;
+            hold(b);
+            return;
+        }
+        if (held_len >= 2 && b == 'R' && field == 1 && digits != 0) {
+            if (replies < 2) {
+                row[replies] = number[0];
+                column[replies] = number[1];
+            }
+            ++replies;
+            held_len = 0;
+            return;
+        }
+        release();
+        take(b);
+    }
+};
+
+// Standard input is the terminal that standard output shows: only then can
+// the terminal's answer be read.
+bool input_is_output_terminal() {
+    check_terminal();
+    struct stat in_stat{}, out_stat{};
+    return keys.is_terminal && fstat(kIn, &in_stat) == 0 && fstat(kOut, &out_stat) == 0 &&
+           in_stat.st_rdev == out_stat.st_rdev;
+}
+
+long now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits for the two replies until the deadline; false without them.
+bool read_replies(ReplyReader& reader) {
+    long deadline = now_ms() + kCursorReplyMs;
+    unsigned char bytes[64];
+    while (reader.replies < 2) {
+        long left = deadline - now_ms();
+        if (left <= 0) break;
+        pollfd p{kIn, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        // What is read must fit into the typed-ahead keys, held bytes too.
+        std::size_t room = sizeof keys.early - keys.early_len;
+        if (room <= sizeof reader.held) break;
+        room -= sizeof reader.held;
+        ssize_t got = read(kIn, bytes, room < sizeof bytes ? room : sizeof bytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0 || errno == EIO) keys.end_of_input = true;
+            break;
+        }
+        for (ssize_t i = 0; i < got; ++i) reader.take(bytes[i]);
+    }
+    reader.release();
+    return reader.replies >= 2;
+}
+
+// Draws the character (UTF-8, at most 4 bytes) between two requests for
+// the cursor's position and learns from the replies how wide the terminal
+// draws such characters. True when it was drawn narrow (or that is to be
+// assumed): then it needs its blank. The replies must be neither echoed
+// nor held back for a line, so outside key mode the probe turns both off
+// for its moment.
+bool probe_width(const char* utf8, std::size_t n) {
+    --out.probes_left;
+    static constexpr char kWhere[] = "\x1b[6n";
+    char request[2 * (sizeof kWhere - 1) + 4];
+    std::size_t len = 0;
+    std::memcpy(request, kWhere, sizeof kWhere - 1);
+    len += sizeof kWhere - 1;
+    std::memcpy(request + len, utf8, n);
+    len += n;
+    std::memcpy(request + len, kWhere, sizeof kWhere - 1);
+    len += sizeof kWhere - 1;
+
+    if (!input_is_output_terminal()) {
+        write_fd(kOut, utf8, n);
+        out.ambiguous = OutputState::Width::Narrow;
+        return true;
+    }
+    bool own_mode = keys.key_mode == 0;
+    if (own_mode) {
+        termios quiet = keys.saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        quiet.c_cc[VMIN] = 1;
+        quiet.c_cc[VTIME] = 0;
+        if (tcsetattr(kIn, TCSANOW, &quiet) != 0) {
+            write_fd(kOut, utf8, n);
+            out.ambiguous = OutputState::Width::Narrow;
+            return true;
+        }
+        keys.key_mode = 1;  // a signal now restores the saved mode
+    }
+    write_fd(kOut, request, len);
+    ReplyReader reader;
+    bool answered = read_replies(reader);
+    if (own_mode) {
+        tcsetattr(kIn, TCSANOW, &keys.saved);
+        keys.key_mode = 0;
+    }
+    if (!answered) {
+        out.ambiguous = OutputState::Width::Narrow;
+        return true;
+    }
+    int moved = reader.row[0] == reader.row[1] ? reader.column[1] - reader.column[0] : 0;
+    if (moved == 2) {
+        out.ambiguous = OutputState::Width::Wide;
+        return false;
+    }
+    if (moved == 1 || out.probes_left == 0) out.ambiguous = OutputState::Width::Narrow;
+    return true;
+}
+
 }  // namespace
 
 // ---- console -----------------------------------------------------------------
@@ -300,7 +575,20 @@ void console_write_text(std::string_view cp932) {
         if (p[i] < 0x80) {
             buf.put(cp932.data() + i, 1);
         } else if (convert_char(out.to_utf8, p + i, n, utf8, made)) {
-            buf.put(utf8, made);
+            bool narrow = false;
+            if (n == 2 && is_ambiguous(code_point(utf8, made))) {
+                if (out.ambiguous == OutputState::Width::Unknown) {
+                    buf.flush();
+                    narrow = probe_width(utf8, made);
+                } else {
+                    buf.put(utf8, made);
+                    narrow = out.ambiguous == OutputState::Width::Narrow;
+                }
+            } else {
+                buf.put(utf8, made);
+            }
+            // Its second column, as on the DOS screen.
+            if (narrow) buf.put(" ", 1);
         } else {
             buf.put("??", n);
         }
@@ -345,15 +633,17 @@ void key_mode(bool on) {
 InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
     got = 0;
     check_output();
-    if (out.continued != 0) {
-        out.continued = 0;
+    if (out.redraw != 0) {
+        out.redraw = 0;
         return InputResult::Redraw;
     }
-    if (keys.end_of_input) return InputResult::End;
-    if (!wait_for_input(timeout_ms)) {
-        if (out.continued == 0) return InputResult::Timeout;
-        out.continued = 0;
-        return InputResult::Redraw;
+    if (keys.early_len == 0) {
+        if (keys.end_of_input) return InputResult::End;
+        if (!wait_for_input(timeout_ms)) {
+            if (out.redraw == 0) return InputResult::Timeout;
+            out.redraw = 0;
+            return InputResult::Redraw;
+        }
     }
     // Converted text is never longer than what was typed; the room left
     // takes the rest of a character that arrives late.
@@ -363,7 +653,7 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
     std::memcpy(in, keys.partial, n);
     keys.partial_len = 0;
     std::size_t room = limit > n + 4 ? limit - n - 4 : 1;
-    ssize_t r = read_input(in + n, room);
+    ssize_t r = take_input(in + n, room);
     if (r < 0 && n == 0) return InputResult::Timeout;
     if (r == 0) keys.end_of_input = true;
     if (r > 0) n += static_cast<std::size_t>(r);
@@ -373,11 +663,11 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
     } else {
         got = convert_typed(in, n, buffer, keys.end_of_input);
         // The rest of a character comes within moments of its start.
-        while (keys.partial_len != 0 && wait_for_input(kRestOfCharacterMs)) {
+        while (keys.partial_len != 0 && (keys.early_len != 0 || wait_for_input(kRestOfCharacterMs))) {
             std::size_t have = keys.partial_len;
             std::memcpy(in, keys.partial, have);
             keys.partial_len = 0;
-            ssize_t more = read_input(in + have, utf8_length(in[0]) - have);
+            ssize_t more = take_input(in + have, utf8_length(in[0]) - have);
             if (more == 0) keys.end_of_input = true;
             if (more > 0) have += static_cast<std::size_t>(more);
             got += convert_typed(in, have, buffer + got, keys.end_of_input);
