@@ -10,8 +10,9 @@ import time
 import unittest
 
 from editor_session import RIGHT, Folder, Session, host1_source, sj
-from velmir_run import run
+from velmir_run import WINDOWS, run
 
+PTY = 'a pseudo-terminal that plays the terminal; a Windows console takes the characters as UTF-16'
 PAGE1_HELP = '[Q]: 終了'
 PAGE2_HELP = '[Q]: 戻る'
 WHERE = b'\x1b[6n'
@@ -48,6 +49,7 @@ class Terminal(Session):
         threading.Timer(self.delay, send).start()
 
 
+@unittest.skipIf(WINDOWS, PTY)
 class WidthProbe(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
@@ -117,6 +119,7 @@ class WidthProbe(unittest.TestCase):
         self.quit(s)
 
 
+@unittest.skipIf(WINDOWS, PTY)
 class LocaleVariables(unittest.TestCase):
     """The first of LC_ALL, LC_CTYPE and LANG that is set and not empty names
     the terminal's character set, installed here or not (the test machines

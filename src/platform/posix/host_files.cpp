@@ -13,13 +13,7 @@
 #include <ctime>
 
 #include "platform/host.h"
-
-// The unit tests build this file a second time into a namespace of its own
-// and put a fake in front of it that fails chosen calls and passes the rest
-// on here (tests/support/host_faults.cpp).
-#ifndef VELMIR_HOST_NAMESPACE
-#define VELMIR_HOST_NAMESPACE platform
-#endif
+#include "platform/host_namespace.h"
 
 namespace VELMIR_HOST_NAMESPACE {
 

@@ -2,19 +2,12 @@
 // time. Every name goes through the wide calls in cp932 (wide.h).
 #include <windows.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/host.h"
+#include "platform/host_namespace.h"
 #include "platform/windows/wide.h"
-
-// The unit tests build this file a second time into a namespace of its own
-// and put a fake in front of it that fails chosen calls and passes the rest
-// on here (tests/support/host_faults.cpp).
-#ifndef VELMIR_HOST_NAMESPACE
-#define VELMIR_HOST_NAMESPACE platform
-#endif
 
 namespace VELMIR_HOST_NAMESPACE {
 
