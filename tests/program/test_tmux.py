@@ -176,6 +176,8 @@ class TmuxPane(PaneTest):
         self.assertEqual(made.sub(b'', mac), made.sub(b'', ref_mac))
         self.assertEqual(mbc, ref_mbc)
 
+    @unittest.skipIf(WINDOWS, "wine's console takes some of these characters for wider than the terminal under "
+                              "it draws them, and runs the row past the pane's edge")
     def test_a_board_row_with_ambiguous_characters_keeps_its_columns_when_toggled(self):
         # From § (the first ambiguous character cp932 holds) to ♯ (the last),
         # with wide ones (漢 ＼ 〒) and a half-width kana between them.

@@ -5,11 +5,8 @@
 // program speaks cp932, so text is converted both ways here. A pipe or a
 // file gets the program's bytes as they are.
 //
-// The program lays out its screens in the DOS way, where every double-byte
-// character takes two columns. Many of those characters are of ambiguous
-// width in Unicode (Greek, box drawing, arrows ...), and most terminals draw
-// them one column wide; there each gets a blank after it, so that whatever
-// stands to its right keeps its column.
+// A terminal that draws the double-byte characters of ambiguous width one
+// column wide gets a blank after each (platform/east_asian_width.h).
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
@@ -25,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/east_asian_width.h"
 #include "platform/host.h"
 
 namespace platform {
@@ -355,26 +353,6 @@ std::size_t convert_typed(const unsigned char* in, std::size_t n, char* dest, bo
 
 // ---- width of ambiguous characters -------------------------------------------
 
-// Code points of the double-byte cp932 characters that the East Asian Width
-// data counts as ambiguous. Below U+3000 cp932 holds nothing else, so one
-// range covers them all: § ¨ ° ± ´ ¶ × ÷, Greek, Cyrillic, ‐ ― ‘ ’ “ ” † ‡ ‥ …
-// ‰ ′ ″ ※, ℃ № ℡ Å, Roman numerals, arrows, mathematical signs, ⌒, circled
-// numbers, box drawing, ■ □ ▲ △ ▼ ▽ ◆ ◇ ○ ◎ ● ◯, ★ ☆, ♀ ♂ ♪ ♭ ♯. Then the
-// user-defined area F040h-F9FCh. Everything cp932 holds from U+3000 on
-// (ideographic space and punctuation, kana, kanji, full-width forms) is wide
-// already; half-width katakana are single bytes, one column on either screen.
-struct CodeRange {
-    char32_t first, last;
-};
-constexpr CodeRange kAmbiguous[] = {{0x00A7, 0x266F}, {0xE000, 0xE757}};
-
-bool is_ambiguous(char32_t c) {
-    for (const CodeRange& r : kAmbiguous) {
-        if (c >= r.first && c <= r.last) return true;
-    }
-    return false;
-}
-
 char32_t code_point(const char* utf8, std::size_t n) {
     auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
     if (n == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
@@ -576,7 +554,7 @@ void console_write_text(std::string_view cp932) {
             buf.put(cp932.data() + i, 1);
         } else if (convert_char(out.to_utf8, p + i, n, utf8, made)) {
             bool narrow = false;
-            if (n == 2 && is_ambiguous(code_point(utf8, made))) {
+            if (n == 2 && is_ambiguous_width(code_point(utf8, made))) {
                 if (out.ambiguous == OutputState::Width::Unknown) {
                     buf.flush();
                     narrow = probe_width(utf8, made);

@@ -5,12 +5,15 @@
 // The program speaks cp932 and the escape sequences of a DOS console driver;
 // the console takes UTF-16 (WriteConsoleW, ReadConsoleInputW), so it works
 // whatever code page the console is set to, and takes the sequences once
-// virtual-terminal processing is on (Windows 10 and later).
+// virtual-terminal processing is on (Windows 10 and later). A console that
+// draws the characters of ambiguous width narrow gets a blank after each
+// (platform/east_asian_width.h).
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/east_asian_width.h"
 #include "platform/host.h"
 #include "platform/windows/key_events.h"
 #include "platform/windows/wide.h"
@@ -21,8 +24,16 @@ namespace {
 
 constexpr DWORD kExitOnControlC = 0xC000013A;  // STATUS_CONTROL_C_EXIT, as Windows' own handler ends
 
+enum class Width { Unknown, Narrow, Wide };
+// A probe whose cursor positions tell nothing is tried again on a later
+// character, this many times at most.
+constexpr int kWidthProbes = 3;
+
 struct OutputState {
     bool checked = false;
+    // How the console draws a double-byte character of ambiguous width.
+    Width ambiguous = Width::Unknown;
+    int probes_left = kWidthProbes;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool console = false;
     bool sequences = true;  // a console that takes escape sequences
@@ -90,8 +101,33 @@ bool write_console(const wchar_t* units, std::size_t n) {
     return true;
 }
 
-// Converts in pieces that never split a double-byte character.
-bool write_out(std::string_view bytes) {
+// Draws the character between two looks at the cursor and learns from them
+// how wide the console draws such characters. True when it was drawn narrow
+// (or that is to be assumed): then it needs its blank.
+bool probe_width(wchar_t c) {
+    --out.probes_left;
+    CONSOLE_SCREEN_BUFFER_INFO before, after;
+    bool known = GetConsoleScreenBufferInfo(out.handle, &before) != 0;
+    if (!write_console(&c, 1)) return false;
+    if (!known || !GetConsoleScreenBufferInfo(out.handle, &after)) {
+        out.ambiguous = Width::Narrow;
+        return true;
+    }
+    int moved = before.dwCursorPosition.Y == after.dwCursorPosition.Y
+                    ? after.dwCursorPosition.X - before.dwCursorPosition.X
+                    : 0;
+    if (moved == 2) {
+        out.ambiguous = Width::Wide;
+        return false;
+    }
+    // One that wrapped at the margin tells nothing: a later one is tried.
+    if (moved == 1 || out.probes_left == 0) out.ambiguous = Width::Narrow;
+    return true;
+}
+
+// Converts in pieces that never split a double-byte character; `text`:
+// characters of ambiguous width keep their two columns.
+bool write_out(std::string_view bytes, bool text = false) {
     if (!out.console) return write_file(bytes.data(), bytes.size());
     constexpr std::size_t kPiece = 1024;
     while (!bytes.empty()) {
@@ -99,8 +135,29 @@ bool write_out(std::string_view bytes) {
         while (n < bytes.size() && n < kPiece) n += is_pair_at(bytes, n) ? 2 : 1;
         wchar_t units[kPiece + 2];
         std::size_t made = windows_host::text_to_wide(bytes.substr(0, n), units, kPiece + 2);
-        if (!write_console(units, made)) return false;
         bytes.remove_prefix(n);
+        if (!text) {
+            if (!write_console(units, made)) return false;
+            continue;
+        }
+        wchar_t padded[2 * (kPiece + 2)];
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < made; ++i) {
+            if (!is_ambiguous_width(units[i])) {
+                padded[used++] = units[i];
+                continue;
+            }
+            bool narrow = out.ambiguous == Width::Narrow;
+            if (out.ambiguous == Width::Unknown) {
+                if (!write_console(padded, used)) return false;
+                used = 0;
+                narrow = probe_width(units[i]);
+            } else {
+                padded[used++] = units[i];
+            }
+            if (narrow) padded[used++] = L' ';  // its second column, as on the DOS screen
+        }
+        if (!write_console(padded, used)) return false;
     }
     return true;
 }
@@ -283,7 +340,10 @@ void console_write_raw(std::string_view bytes) {
     if (!write_out(bytes)) fatal_host_error("cannot write to the console");
 }
 
-void console_write_text(std::string_view cp932) { console_write_raw(cp932); }
+void console_write_text(std::string_view cp932) {
+    check_output();
+    if (!write_out(cp932, true)) fatal_host_error("cannot write to the console");
+}
 
 void console_set_restore(std::string_view bytes) {
     std::size_t n = bytes.size() < sizeof out.restore ? bytes.size() : sizeof out.restore;
