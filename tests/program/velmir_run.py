@@ -57,7 +57,12 @@ def linux_paths(out):
     return re.sub(rb'[Zz]:(\\[^"\r\n]*)', lambda m: m.group(1).replace(b'\\', b'/'), out)
 
 
-def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=0.1, preexec_fn=None):
+# Keys that find the program still busy with the last one arrive together
+# and make one two-byte key, as on DOS; under wine the program takes longer.
+KEY_PAUSE = 0.3 if WINDOWS else 0.1
+
+
+def run(args, cwd, keys=(), env=None, exe=EXE, timeout=30, pause=KEY_PAUSE, preexec_fn=None):
     """Runs velmir with standard input from a pipe. `keys` is a list of byte
     strings, each written after a pause, so that each arrives on its own;
     `env` adds variables to the environment (None removes one).
