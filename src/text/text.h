@@ -91,6 +91,22 @@ inline bool is_pair_at(std::string_view s, std::size_t i) {
            is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
 }
 
+// True when a and b are the same name without regard to ASCII case, as DOS
+// compares names: the second byte of a double-byte character is no letter
+// (83h 41h and 83h 61h are two different characters).
+inline bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (is_pair_at(a, i)) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            ++i;
+        } else if (lower_ascii(static_cast<unsigned char>(a[i])) != lower_ascii(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The text without a last byte that is the lead byte of a double-byte
 // character cut off from its second byte. Such a byte is no character: in the
 // terminal it would pair with whatever follows (a closing quote, a ";").

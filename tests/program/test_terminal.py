@@ -156,6 +156,20 @@ class InputField(TerminalTest):
         self.finish(s)
         self.assertIn(b'    $A = "' + b'y' * 32 + b'"\r\n', self.folder.get('mac/hst1.mac'))
 
+    def test_a_paste_of_broken_utf8_is_taken_as_question_marks(self):
+        # Every E9h starts a character that the next E9h breaks off: the
+        # conversion of typed UTF-8 must stay within its buffer however long
+        # the paste is.
+        s = self.editor()
+        s.type(DOWN, DOWN, DOWN, ' ')
+        s.expect('処理中のメモ')
+        s.type(b'\xe9' * 2000)
+        s.type('\r')
+        s.expect(PAGE1_HELP)
+        s.type('q', 'y', 'y')
+        self.finish(s)
+        self.assertIn(b'    $A = "' + b'?' * 32 + b'"\r\n', self.folder.get('mac/hst1.mac'))
+
 
 class ControlBytes(TerminalTest):
     def test_board_title_shows_dots_for_control_bytes_and_keeps_them(self):

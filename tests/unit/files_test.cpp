@@ -168,6 +168,11 @@ TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {
     EXPECT_EQ(resolved(root + "\\MAC\\host1.mac"), root + "/Mac/Host1.Mac");
     // What exists in no case is kept as given, below the part that does.
     EXPECT_EQ(resolved(root + "/mac/New/x.mac"), root + "/Mac/New/x.mac");
+    // A second byte is no letter: ア (83h 41h) is not ヂ (83h 61h) in
+    // another case, and saving ヂ.mac must not replace ア.MAC.
+    dir.write("Mac/\x83\x41.MAC", "a");
+    EXPECT_EQ(resolved(root + "/mac/\x83\x61.mac"), root + "/Mac/\x83\x61.mac");
+    EXPECT_EQ(resolved(root + "/mac/\x83\x41.mac"), root + "/Mac/\x83\x41.MAC");
     // Relative to the current directory.
     ChangeDir in(dir.path);
     EXPECT_EQ(resolved("mac\\host1.MAC"), "Mac/Host1.Mac");

@@ -398,7 +398,8 @@ struct ReplyReader {
             hold(b);
             return;
         }
-        if (held_len >= 2 && room && b >= '0' && b <= '9') {
+        // No screen has a row or column of more than four digits.
+        if (held_len >= 2 && room && b >= '0' && b <= '9' && digits < 4) {
             number[field] = number[field] * 10 + (b - '0');
             ++digits;
             hold(b);
@@ -640,8 +641,12 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
         got = n;
     } else {
         got = convert_typed(in, n, buffer, keys.end_of_input);
-        // The rest of a character comes within moments of its start.
-        while (keys.partial_len != 0 && (keys.early_len != 0 || wait_for_input(kRestOfCharacterMs))) {
+        // The rest of a character comes within moments of its start. A round
+        // turns at most 4 bytes into at most 4; without room for that the
+        // kept bytes wait for the next call (a paste of broken UTF-8 keeps
+        // starting new characters).
+        while (keys.partial_len != 0 && got + 4 <= size &&
+               (keys.early_len != 0 || wait_for_input(kRestOfCharacterMs))) {
             std::size_t have = keys.partial_len;
             std::memcpy(in, keys.partial, have);
             keys.partial_len = 0;
@@ -650,7 +655,7 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
             if (more > 0) have += static_cast<std::size_t>(more);
             got += convert_typed(in, have, buffer + got, keys.end_of_input);
         }
-        if (keys.partial_len != 0) {
+        if (keys.partial_len != 0 && got + 4 <= size) {
             std::size_t have = keys.partial_len;
             std::memcpy(in, keys.partial, have);
             keys.partial_len = 0;

@@ -1,7 +1,6 @@
 // POSIX host calls: the process, file tests, reading and writing files, time.
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +91,7 @@ bool match_entry_case(const char* directory, char* name) {
     bool found = false;
     std::size_t length = std::strlen(name);
     while (dirent* e = readdir(d)) {
-        if (std::strlen(e->d_name) == length && strcasecmp(e->d_name, name) == 0) {
+        if (equal_ignoring_ascii_case(e->d_name, std::string_view(name, length))) {
             std::memcpy(name, e->d_name, length);
             found = true;
             break;

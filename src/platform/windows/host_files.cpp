@@ -175,9 +175,7 @@ bool match_entry_case(const char* directory, char* name) {
     // The search also matches short (8.3) names: only a long name that
     // differs from the one asked for in ASCII case alone will do.
     if (!to_cp932_exact(found.cFileName, real, sizeof real, real_length) || real_length != length) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (lower_ascii(static_cast<unsigned char>(real[i])) != lower_ascii(static_cast<unsigned char>(name[i]))) return false;
-    }
+    if (!equal_ignoring_ascii_case(std::string_view(real, real_length), std::string_view(name, length))) return false;
     std::memcpy(name, real, length);
     return true;
 }
