@@ -91,6 +91,17 @@ inline bool is_pair_at(std::string_view s, std::size_t i) {
            is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
 }
 
+// True when the last character of s is the single byte c: a 5Ch that is the
+// second byte of a double-byte character (83h 5Ch) is no backslash.
+inline bool last_character_is(std::string_view s, char c) {
+    std::size_t i = 0, last = 0;
+    while (i < s.size()) {
+        last = i;
+        i += is_pair_at(s, i) ? 2 : 1;
+    }
+    return !s.empty() && last + 1 == s.size() && s.back() == c;
+}
+
 // True when a and b are the same name without regard to ASCII case, as DOS
 // compares names: the second byte of a double-byte character is no letter
 // (83h 41h and 83h 61h are two different characters).

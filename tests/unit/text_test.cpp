@@ -78,6 +78,19 @@ TEST(CaseMapping, LeavesDoubleByteCharactersAlone) {
     }
 }
 
+// Names compared and folders ended as DOS does: a second byte is neither a
+// letter nor a backslash.
+TEST(CaseMapping, NamesCompareAndEndByCharacters) {
+    EXPECT_TRUE(equal_ignoring_ascii_case("Host1.MAC", "host1.mac"));
+    EXPECT_FALSE(equal_ignoring_ascii_case("\x83\x41.MAC", "\x83\x61.mac"));  // ア is not ヂ
+    EXPECT_TRUE(equal_ignoring_ascii_case("\x83\x41.MAC", "\x83\x41.mac"));
+    EXPECT_FALSE(equal_ignoring_ascii_case("abc", "abcd"));
+    EXPECT_TRUE(last_character_is("c:\\zor\\", '\\'));
+    EXPECT_FALSE(last_character_is("c:\\\x83\x5C", '\\'));  // ends in ソ
+    EXPECT_TRUE(last_character_is("c:\\\x83\x5C\\", '\\'));
+    EXPECT_FALSE(last_character_is("", '\\'));
+}
+
 TEST(StripAnsi, RemovesCaptureSequences) {
     struct Case {
         std::string in, out;

@@ -162,7 +162,8 @@ bool match_entry_case(const char* directory, char* name) {
     std::size_t dir_length = std::strlen(directory);
     if (dir_length + 1 + length + 1 > sizeof joined) return false;
     std::memcpy(joined, directory, dir_length);
-    if (dir_length != 0 && directory[dir_length - 1] != '/' && directory[dir_length - 1] != '\\') joined[dir_length++] = '/';
+    std::string_view dir(directory, dir_length);
+    if (dir_length != 0 && !last_character_is(dir, '/') && !last_character_is(dir, '\\')) joined[dir_length++] = '/';
     std::memcpy(joined + dir_length, name, length + 1);
     wchar_t wide[kWidePath];
     if (!path_to_wide(joined, wide, kWidePath)) return false;

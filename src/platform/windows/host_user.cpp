@@ -11,7 +11,7 @@ bool user_config_directory(Line& out) {
     bool drive = out.at(1) == ':' && (out.at(2) == '\\' || out.at(2) == '/');
     bool share = out.at(0) == '\\' && out.at(1) == '\\';
     if (!drive && !share) return false;
-    while (out.size() > 3 && (out.back() == '\\' || out.back() == '/')) out.pop_back();
+    while (out.size() > 3 && (last_character_is(out, '\\') || last_character_is(out, '/'))) out.pop_back();
     return true;
 }
 
