@@ -20,4 +20,37 @@ namespace platform {
 // already; half-width katakana are single bytes, one column on either screen.
 constexpr bool is_ambiguous_width(char32_t c) { return (c >= 0x00A7 && c <= 0x266F) || (c >= 0xE000 && c <= 0xE757); }
 
+// What a host has learned of how its screen draws those characters. The
+// host draws the first one between two looks at its cursor and passes on
+// what it saw.
+struct AmbiguousWidth {
+    enum class State { Unknown, Narrow, Wide };
+    State state = State::Unknown;
+    // A probe whose cursor positions tell nothing is tried again on a later
+    // character, this many times at most.
+    int probes_left = 3;
+
+    bool unknown() const { return state == State::Unknown; }
+    bool narrow() const { return state == State::Narrow; }
+    // The screen cannot tell (no answer in time, no cursor to look at): the
+    // characters are taken to be narrow from now on, and this one needs its
+    // blank.
+    bool assume_narrow() {
+        state = State::Narrow;
+        return true;
+    }
+    // The columns the cursor moved over the character on its row (0 when it
+    // wrapped at the margin). True when the character needs its blank.
+    bool learn(int moved) {
+        --probes_left;
+        if (moved == 2) {
+            state = State::Wide;
+            return false;
+        }
+        // One that wrapped tells nothing: a later one is tried.
+        if (moved == 1 || probes_left <= 0) state = State::Narrow;
+        return true;
+    }
+};
+
 }  // namespace platform

@@ -36,9 +36,6 @@ constexpr int kRestOfCharacterMs = 50;
 // How long the terminal may take to tell where its cursor is; one that
 // does not answer by then is taken to draw ambiguous characters narrow.
 constexpr int kCursorReplyMs = 200;
-// A probe whose replies tell nothing (the character wrapped at the margin)
-// is tried again on a later character, this many times at most.
-constexpr int kWidthProbes = 3;
 
 struct KeyState {
     bool checked = false;
@@ -74,8 +71,7 @@ struct OutputState {
     volatile sig_atomic_t redraw = 0;
     int wake[2] = {-1, -1};
     // How the terminal draws a double-byte character of ambiguous width.
-    enum class Width { Unknown, Narrow, Wide } ambiguous = Width::Unknown;
-    int probes_left = kWidthProbes;
+    AmbiguousWidth ambiguous;
 };
 
 OutputState out;
@@ -173,11 +169,8 @@ void check_terminal() {
     keys.is_terminal = isatty(kIn) == 1 && tcgetattr(kIn, &keys.saved) == 0;
 }
 
-void enter_key_mode() {
-    check_output();
-    check_terminal();
-    if (!keys.is_terminal || keys.key_mode != 0) return;
-    install_handlers();
+// The terminal's settings in key mode: keys one at a time, unechoed.
+termios key_mode_settings() {
     termios raw = keys.saved;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     // The return key must arrive as 0Dh, as from the DOS console: with the
@@ -185,6 +178,15 @@ void enter_key_mode() {
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+void enter_key_mode() {
+    check_output();
+    check_terminal();
+    if (!keys.is_terminal || keys.key_mode != 0) return;
+    install_handlers();
+    termios raw = key_mode_settings();
     // TCSANOW, not TCSAFLUSH: keys typed ahead are kept.
     if (tcsetattr(kIn, TCSANOW, &raw) == 0) keys.key_mode = 1;
 }
@@ -474,7 +476,6 @@ bool read_replies(ReplyReader& reader) {
 // nor held back for a line, so outside key mode the probe turns both off
 // for its moment.
 bool probe_width(const char* utf8, std::size_t n) {
-    --out.probes_left;
     static constexpr char kWhere[] = "\x1b[6n";
     char request[2 * (sizeof kWhere - 1) + 4];
     std::size_t len = 0;
@@ -487,19 +488,16 @@ bool probe_width(const char* utf8, std::size_t n) {
 
     if (!input_is_output_terminal()) {
         write_fd(kOut, utf8, n);
-        out.ambiguous = OutputState::Width::Narrow;
-        return true;
+        return out.ambiguous.assume_narrow();
     }
     bool own_mode = keys.key_mode == 0;
     if (own_mode) {
-        termios quiet = keys.saved;
-        quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        quiet.c_cc[VMIN] = 1;
-        quiet.c_cc[VTIME] = 0;
+        // Keys typed meanwhile are kept as key mode gives them (the return
+        // key as 0Dh).
+        termios quiet = key_mode_settings();
         if (tcsetattr(kIn, TCSANOW, &quiet) != 0) {
             write_fd(kOut, utf8, n);
-            out.ambiguous = OutputState::Width::Narrow;
-            return true;
+            return out.ambiguous.assume_narrow();
         }
         keys.key_mode = 1;  // a signal now restores the saved mode
     }
@@ -510,17 +508,8 @@ bool probe_width(const char* utf8, std::size_t n) {
         tcsetattr(kIn, TCSANOW, &keys.saved);
         keys.key_mode = 0;
     }
-    if (!answered) {
-        out.ambiguous = OutputState::Width::Narrow;
-        return true;
-    }
-    int moved = reader.row[0] == reader.row[1] ? reader.column[1] - reader.column[0] : 0;
-    if (moved == 2) {
-        out.ambiguous = OutputState::Width::Wide;
-        return false;
-    }
-    if (moved == 1 || out.probes_left == 0) out.ambiguous = OutputState::Width::Narrow;
-    return true;
+    if (!answered) return out.ambiguous.assume_narrow();
+    return out.ambiguous.learn(reader.row[0] == reader.row[1] ? reader.column[1] - reader.column[0] : 0);
 }
 
 }  // namespace
@@ -556,12 +545,12 @@ void console_write_text(std::string_view cp932) {
         } else if (convert_char(out.to_utf8, p + i, n, utf8, made)) {
             bool narrow = false;
             if (n == 2 && is_ambiguous_width(code_point(utf8, made))) {
-                if (out.ambiguous == OutputState::Width::Unknown) {
+                if (out.ambiguous.unknown()) {
                     buf.flush();
                     narrow = probe_width(utf8, made);
                 } else {
                     buf.put(utf8, made);
-                    narrow = out.ambiguous == OutputState::Width::Narrow;
+                    narrow = out.ambiguous.narrow();
                 }
             } else {
                 buf.put(utf8, made);

@@ -24,16 +24,11 @@ namespace {
 
 constexpr DWORD kExitOnControlC = 0xC000013A;  // STATUS_CONTROL_C_EXIT, as Windows' own handler ends
 
-enum class Width { Unknown, Narrow, Wide };
-// A probe whose cursor positions tell nothing is tried again on a later
-// character, this many times at most.
-constexpr int kWidthProbes = 3;
 
 struct OutputState {
     bool checked = false;
     // How the console draws a double-byte character of ambiguous width.
-    Width ambiguous = Width::Unknown;
-    int probes_left = kWidthProbes;
+    AmbiguousWidth ambiguous;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool console = false;
     bool sequences = true;  // a console that takes escape sequences
@@ -105,24 +100,13 @@ bool write_console(const wchar_t* units, std::size_t n) {
 // how wide the console draws such characters. True when it was drawn narrow
 // (or that is to be assumed): then it needs its blank.
 bool probe_width(wchar_t c) {
-    --out.probes_left;
     CONSOLE_SCREEN_BUFFER_INFO before, after;
     bool known = GetConsoleScreenBufferInfo(out.handle, &before) != 0;
     if (!write_console(&c, 1)) return false;
-    if (!known || !GetConsoleScreenBufferInfo(out.handle, &after)) {
-        out.ambiguous = Width::Narrow;
-        return true;
-    }
-    int moved = before.dwCursorPosition.Y == after.dwCursorPosition.Y
-                    ? after.dwCursorPosition.X - before.dwCursorPosition.X
-                    : 0;
-    if (moved == 2) {
-        out.ambiguous = Width::Wide;
-        return false;
-    }
-    // One that wrapped at the margin tells nothing: a later one is tried.
-    if (moved == 1 || out.probes_left == 0) out.ambiguous = Width::Narrow;
-    return true;
+    if (!known || !GetConsoleScreenBufferInfo(out.handle, &after)) return out.ambiguous.assume_narrow();
+    return out.ambiguous.learn(before.dwCursorPosition.Y == after.dwCursorPosition.Y
+                                   ? after.dwCursorPosition.X - before.dwCursorPosition.X
+                                   : 0);
 }
 
 // Converts in pieces that never split a double-byte character; `text`:
@@ -147,8 +131,8 @@ bool write_out(std::string_view bytes, bool text = false) {
                 padded[used++] = units[i];
                 continue;
             }
-            bool narrow = out.ambiguous == Width::Narrow;
-            if (out.ambiguous == Width::Unknown) {
+            bool narrow = out.ambiguous.narrow();
+            if (out.ambiguous.unknown()) {
                 if (!write_console(padded, used)) return false;
                 used = 0;
                 narrow = probe_width(units[i]);
