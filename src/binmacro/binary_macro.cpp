@@ -83,9 +83,9 @@ void build_macro_image(MacroImage& image) {
     append_byte(image, kEndOfMacro);
 }
 
-bool write_image_byte(files::OutputFile& file, std::uint8_t b) {
+void write_image_byte(files::OutputFile& file, std::uint8_t b) {
     char c = static_cast<char>(b);
-    return files::write_output(file, std::string_view(&c, 1));
+    files::write_output(file, std::string_view(&c, 1));
 }
 
 WriteReport check_binary_macro_fits() {
@@ -109,10 +109,9 @@ WriteReport write_binary_macro() {
     if (!log_header_names_a_file()) return create_failure();
     if (image.incomplete) return too_large_failure();
     if (!files::create_output(file, path)) return create_failure();
-    bool written = true;
-    for (std::uint16_t i = 0; written && i < image.used; ++i) written = write_image_byte(file, image.bytes[i]);
-    if (!written) files::discard_output(file);
-    if (!written || !files::commit_output(file)) {
+    for (std::uint16_t i = 0; i < image.used; ++i) write_image_byte(file, image.bytes[i]);
+    // Only a complete file replaces the old one.
+    if (!files::commit_output(file)) {
         report_error_mark();
         return create_failure();
     }

@@ -28,8 +28,9 @@ std::uint8_t variable_number(char name);
 // Assembles the launcher from the settings.
 void build_macro_image(MacroImage& image);
 
-// False when the byte could not be written.
-bool write_image_byte(files::OutputFile& file, std::uint8_t b);
+// Writes one byte of the image; a failure stays with the file until its
+// commit.
+void write_image_byte(files::OutputFile& file, std::uint8_t b);
 
 // Whether the launcher fits in its 1024 bytes. Asked before either file is
 // written, so that a .MAC never stands beside an .MBC of another launcher;

@@ -77,9 +77,4 @@ bool commit_output(OutputFile& file) {
     return ok;
 }
 
-void discard_output(OutputFile& file) {
-    if (file.handle.open()) platform::close_written(file.handle);
-    drop_temporary(file);
-}
-
 }  // namespace files

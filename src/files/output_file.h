@@ -24,10 +24,8 @@ struct OutputFile {
 bool create_output(OutputFile& file, std::string_view path);
 // False once anything could not be written (the failure is remembered).
 bool write_output(OutputFile& file, std::string_view bytes);
-// Flushes, syncs and puts the file in place; false on failure, and then the
-// temporary file is gone.
+// Flushes, syncs and puts the file in place; false on failure (a write
+// that failed before included), and then the temporary file is gone.
 bool commit_output(OutputFile& file);
-// Drops the temporary file.
-void discard_output(OutputFile& file);
 
 }  // namespace files

@@ -16,17 +16,21 @@ void append_two_digits(Text<32>& out, int value) {
     append_decimal(out, static_cast<unsigned long>(value));
 }
 
-bool write_piece(files::OutputFile& file, std::string_view bytes) { return files::write_output(file, bytes); }
+// The output file remembers a failed write, and every later one does
+// nothing; the commit at the end sees it and keeps the old file.
+void write_piece(files::OutputFile& file, std::string_view bytes) { files::write_output(file, bytes); }
 
 // A value line goes out in pieces: with a $U list it may be longer than a
 // Line can hold.
-bool write_value_line(files::OutputFile& file, const MacroVariable& variable) {
-    return write_piece(file, indent) && write_piece(file, variable_key(variable.name)) && write_piece(file, quote) &&
-           write_piece(file, variable.free_text ? escape_macro_text(variable.value).view() : variable.value) &&
-           write_source_line(file, quote);
+void write_value_line(files::OutputFile& file, const MacroVariable& variable) {
+    write_piece(file, indent);
+    write_piece(file, variable_key(variable.name));
+    write_piece(file, quote);
+    write_piece(file, variable.free_text ? escape_macro_text(variable.value).view() : variable.value);
+    write_source_line(file, quote);
 }
 
-bool write_board_line(files::OutputFile& file, const BoardEntry& board) {
+void write_board_line(files::OutputFile& file, const BoardEntry& board) {
     Line line(";");
     line.append(search_mark(board.search));
     line.append(variable_mark);
@@ -38,39 +42,44 @@ bool write_board_line(files::OutputFile& file, const BoardEntry& board) {
         for (std::size_t i = password.size(); i < 8; ++i) line.push_back(' ');
     }
     line.append(whole_characters(board.title));
-    return write_source_line(file, line);
+    write_source_line(file, line);
 }
 
-bool write_header(files::OutputFile& file) {
+void write_header(files::OutputFile& file) {
     Text<32> stamp = format_timestamp();
     Line title(title_open);
     title.append(settings.log_header);
     title.append(title_close);
     Line made(made_at);
     made.append(stamp);
-    return write_source_line(file, rule) && write_source_line(file, version_line) &&
-           write_source_line(file, title) && write_source_line(file, made) && write_source_line(file, rule) &&
-           write_source_line(file, macro_start) && write_source_line(file, main_label);
+    write_source_line(file, rule);
+    write_source_line(file, version_line);
+    write_source_line(file, title);
+    write_source_line(file, made);
+    write_source_line(file, rule);
+    write_source_line(file, macro_start);
+    write_source_line(file, main_label);
 }
 
-bool write_body(files::OutputFile& file) {
+void write_body(files::OutputFile& file) {
     static LauncherValues values;
     collect_launcher_values(values);
     for (const MacroVariable& variable : values.variables) {
-        if (!write_value_line(file, variable)) return false;
+        write_value_line(file, variable);
         // An empty line sets off the board lists and the login pair.
-        if ((variable.name == 'Z' || variable.name == 'P') && !write_source_line(file, {})) return false;
+        if (variable.name == 'Z' || variable.name == 'P') write_source_line(file, {});
     }
-    if (settings.options[kReverseConnection] && !write_source_line(file, send_escape)) return false;
-    return write_source_line(file, call_main) && write_source_line(file, macro_end);
+    if (settings.options[kReverseConnection]) write_source_line(file, send_escape);
+    write_source_line(file, call_main);
+    write_source_line(file, macro_end);
 }
 
-bool write_board_block(files::OutputFile& file) {
-    if (settings.board_count <= 0) return true;
-    if (!write_source_line(file, board_start)) return false;
+void write_board_block(files::OutputFile& file) {
+    if (settings.board_count <= 0) return;
+    write_source_line(file, board_start);
     for (int i = 1; i <= settings.board_count; ++i)
-        if (!settings.boards[i].title.empty() && !write_board_line(file, settings.boards[i])) return false;
-    return write_source_line(file, board_end);
+        if (!settings.boards[i].title.empty()) write_board_line(file, settings.boards[i]);
+    write_source_line(file, board_end);
 }
 
 WriteReport write_failure() { return {write_failed, check_cause}; }
@@ -125,8 +134,9 @@ Text<8> variable_key(char name) {
     return key;
 }
 
-bool write_source_line(files::OutputFile& file, std::string_view line) {
-    return write_piece(file, line) && write_piece(file, "\r\n");
+void write_source_line(files::OutputFile& file, std::string_view line) {
+    write_piece(file, line);
+    write_piece(file, "\r\n");
 }
 
 WriteReport write_macro_source() {
@@ -137,10 +147,11 @@ WriteReport write_macro_source() {
     Line shown = launcher_path(shown_extension);
     if (!log_header_names_a_file() || !files::create_output(file, path)) return write_failure();
     report_start(writing, shown);
-    bool written = write_header(file) && write_body(file) && write_board_block(file);
+    write_header(file);
+    write_body(file);
+    write_board_block(file);
     // Only a complete file replaces the old one.
-    if (!written) files::discard_output(file);
-    if (!written || !files::commit_output(file)) {
+    if (!files::commit_output(file)) {
         report_error_mark();
         return write_failure();
     }

@@ -29,5 +29,6 @@ std::string_view quoted_value(std::string_view line);
 // "$x = " for the letter x: how a value line is recognised.
 Text<8> variable_key(char name);
 
-// False when the line could not be written.
-bool write_source_line(files::OutputFile& file, std::string_view line);
+// Writes the line and its CR LF; a failure stays with the file until its
+// commit.
+void write_source_line(files::OutputFile& file, std::string_view line);

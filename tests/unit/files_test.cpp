@@ -183,10 +183,8 @@ TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {
 bool write_whole(const std::string& path, const std::string& bytes) {
     static files::OutputFile file;
     if (!files::create_output(file, path)) return false;
-    if (!files::write_output(file, bytes)) {
-        files::discard_output(file);
-        return false;
-    }
+    // A failed write is remembered: the commit then keeps the old file.
+    files::write_output(file, bytes);
     return files::commit_output(file);
 }
 
