@@ -41,10 +41,7 @@ bool create_output(OutputFile& file, std::string_view path) {
     default:
         return false;
     }
-    std::string_view target(file.target);
-    std::size_t dir_len = 0;
-    for (std::size_t i = 0; i < target.size(); ++i)
-        if (is_separator_at(target, i)) dir_len = i + 1;
+    std::size_t dir_len = directory_length(file.target);
     char directory[sizeof file.target];
     std::memcpy(directory, file.target, dir_len);
     directory[dir_len] = '\0';

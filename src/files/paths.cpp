@@ -84,13 +84,18 @@ bool resolve_path(std::string_view path, char* out, std::size_t size) {
     return true;
 }
 
+std::size_t directory_length(std::string_view path) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (is_separator_at(path, i)) length = i + 1;
+    return length;
+}
+
 Text<67> program_directory() {
     Text<67> dir;
     Line file;
     if (!platform::program_file(file)) return dir;
-    std::size_t cut = 0;
-    for (std::size_t i = 0; i < file.size(); ++i)
-        if (is_separator_at(file, i)) cut = i + 1;
+    std::size_t cut = directory_length(file);
     // A directory longer than a DOS directory may be counts as unknown,
     // never as a cut (and wrong) path.
     if (cut == 0 || cut > Text<67>::capacity) return dir;

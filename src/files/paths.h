@@ -15,6 +15,9 @@ namespace files {
 // True when byte i of s separates directories: a "/", or a "\" that is not
 // the second byte of a double-byte character (as in 83h 5Ch).
 bool is_separator_at(std::string_view s, std::size_t i);
+// The length of the directory part of a path: up to and including its last
+// separator, 0 when it has none.
+std::size_t directory_length(std::string_view path);
 
 // Turns a program path into the host path that names it: the drive letter
 // mapped, "\" made "/", and each component that does not exist exactly
