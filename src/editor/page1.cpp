@@ -8,7 +8,6 @@
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
-#include "files/paths.h"
 #include "output/console_output.h"
 #include "output/escapes.h"
 #include "settings/derived.h"
@@ -52,12 +51,6 @@ CellText row_value(std::int16_t row) {
             return CellText(settings.auto_message ? page1_text::auto_message : settings.memo_done.view());
         default: return CellText(on_off_text(settings.options[row - kFlagOffset]));
     }
-}
-
-// True when the last character of s is a backslash of its own, not the
-// second byte of a double-byte character (such as 95h 5Ch).
-bool ends_in_separator(std::string_view s) {
-    return !s.empty() && s.back() == '\\' && files::is_separator_at(s, s.size() - 1);
 }
 
 struct Page1 {
@@ -108,7 +101,7 @@ void Page1::edit_text_setting() {
             if (!entry.empty()) {
                 settings.text_directory = lower_sjis(strip_blanks(entry));
                 // A full 67 bytes leave no room: the separator is cut again.
-                if (!ends_in_separator(settings.text_directory)) settings.text_directory.push_back('\\');
+                if (!last_character_is(settings.text_directory, '\\')) settings.text_directory.push_back('\\');
             }
             redraw_text_cell(36);
             return;

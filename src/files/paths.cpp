@@ -65,14 +65,7 @@ void match_case(char* out, std::size_t n) {
 }  // namespace
 
 bool is_separator_at(std::string_view s, std::size_t i) {
-    if (s[i] == '/') return true;
-    if (s[i] != '\\') return false;
-    // A byte that cannot lead a pair ends a character, so the lead bytes
-    // after it pair up among themselves: after an odd run of them the 5Ch
-    // is the second byte of a pair.
-    std::size_t leads = 0;
-    while (leads < i && is_sjis_lead(static_cast<unsigned char>(s[i - 1 - leads]))) ++leads;
-    return leads % 2 == 0;
+    return s[i] == '/' || (s[i] == '\\' && !is_second_byte_at(s, i));
 }
 
 bool resolve_path(std::string_view path, char* out, std::size_t size) {

@@ -91,15 +91,21 @@ inline bool is_pair_at(std::string_view s, std::size_t i) {
            is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
 }
 
+// True when byte i of s is the second byte of a double-byte character (as
+// the 5Ch of 83h 5Ch). A byte that cannot lead a pair ends a character, so
+// the lead bytes after it pair up among themselves: after an odd run of
+// them a trail byte is the second byte of a pair.
+inline bool is_second_byte_at(std::string_view s, std::size_t i) {
+    if (!is_sjis_trail(static_cast<unsigned char>(s[i]))) return false;
+    std::size_t leads = 0;
+    while (leads < i && is_sjis_lead(static_cast<unsigned char>(s[i - 1 - leads]))) ++leads;
+    return leads % 2 == 1;
+}
+
 // True when the last character of s is the single byte c: a 5Ch that is the
 // second byte of a double-byte character (83h 5Ch) is no backslash.
 inline bool last_character_is(std::string_view s, char c) {
-    std::size_t i = 0, last = 0;
-    while (i < s.size()) {
-        last = i;
-        i += is_pair_at(s, i) ? 2 : 1;
-    }
-    return !s.empty() && last + 1 == s.size() && s.back() == c;
+    return !s.empty() && s.back() == c && !is_second_byte_at(s, s.size() - 1);
 }
 
 // True when a and b are the same name without regard to ASCII case, as DOS
