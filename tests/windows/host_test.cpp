@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +28,11 @@ std::wstring wide_of(const char* path) {
     return out;
 }
 
-// A cp932 path for a wide one the test made.
-std::string cp932_of(const std::wstring& wide) {
+// The program's bytes for a wide name the test made.
+std::string bytes_of(const std::wstring& wide) {
     char out[1024];
     std::size_t n = 0;
-    if (!windows_host::to_cp932_exact(wide, out, sizeof out, n)) return "<failed>";
+    if (!windows_host::to_program_bytes(wide, out, sizeof out, n)) return "<failed>";
     return {out, n};
 }
 
@@ -53,14 +54,46 @@ TEST(WindowsConversions, Cp932ToWide) {
     for (const auto& c : cases) EXPECT_EQ(wide_of(c.cp932), c.wide) << c.cp932;
 }
 
-TEST(WindowsConversions, WideToCp932TakesOnlyWhatCp932Holds) {
-    EXPECT_EQ(cp932_of(L"C:\\\u8868\u793a"), std::string("C:\\") + kHyoji);
-    // No best fit: "é" must not become "e", a name of another file.
-    EXPECT_EQ(cp932_of(L"caf\u00e9"), "<failed>");
-    EXPECT_EQ(cp932_of(L"\U0001F600"), "<failed>");
-    char small[4];
+TEST(WindowsConversions, HostNamesKeepEveryCharacter) {
+    struct Case {
+        std::wstring wide;
+        std::string bytes;
+    } cases[] = {
+        {L"C:\\\u8868\u793a", std::string("C:\\") + kHyoji},
+        // No best fit: "é" must not become "e", nor "¥" the "\" of cp932;
+        // what cp932 lacks is kept, one unit at a time.
+        {L"C:\\Users\\Jos\u00e9", "C:\\Users\\Jos\xff" "00e9"},
+        {L"\u00a5x", "\xff" "00a5x"},
+        {L"\U0001F600\\a", "\xff" "d83d\xff" "de00\\a"},
+        {std::wstring(1, wchar_t(0xD800)), "\xff" "d800"},  // a lone surrogate, as Windows names may have
+        {L"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bytes_of(c.wide), c.bytes);
+        EXPECT_EQ(wide_of(c.bytes.c_str()), c.wide) << "the name comes back whole";
+    }
+    char small[6];
     std::size_t n = 0;
-    EXPECT_FALSE(windows_host::to_cp932_exact(L"abcd", small, sizeof small, n));
+    EXPECT_FALSE(windows_host::to_program_bytes(L"ab\u00e9", small, sizeof small, n)) << "does not fit";
+    // A kept form that is not whole is no name.
+    EXPECT_EQ(wide_of("a\xff" "00e"), L"<failed>");
+    EXPECT_EQ(wide_of("a\xff"), L"<failed>");
+    EXPECT_EQ(wide_of("\xff" "00g9"), L"<failed>");
+}
+
+TEST(WindowsConversions, AKeptCharacterIsShownAsOne) {
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+    } cases[] = {
+        {"\xff" "00e9/x", 5},
+        {"\xff" "d83d\xff" "de00", 10},  // a pair of surrogates is one character
+        {"\xff" "d83d\xff" "0041", 5},
+        {"\xff" "00e", 0},
+        {"\xff" "00g9", 0},
+        {"e9", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windows_host::kept_character_length(c.bytes), c.length) << c.bytes;
 }
 
 class WindowsFiles : public ::testing::Test {
@@ -164,6 +197,80 @@ TEST_F(WindowsFiles, KindsAndCaseMatching) {
     EXPECT_TRUE(platform::make_directory((base + kHyoji).c_str())) << "it exists afterwards";
 }
 
+// The current folder, for one test.
+struct InFolder {
+    fs::path old = fs::current_path();
+    explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(old); }
+};
+
+TEST_F(WindowsFiles, RelativeNamesAreSavedInTheCurrentFolder) {
+    // A launcher with no folder part: the temporary and the replace get
+    // the current folder in front.
+    InFolder here(dir.path);
+    std::ofstream(dir.path / "ABCD.MAC", std::ios::binary) << "old";
+    for (const char* content : {"new\r\n", "newer\r\n"}) {
+        platform::FileHandle file;
+        char temp[1024];
+        ASSERT_TRUE(platform::create_temporary("", temp, sizeof temp, file));
+        ASSERT_TRUE(platform::write_all(file, content, std::strlen(content)));
+        ASSERT_TRUE(platform::close_written(file));
+        ASSERT_TRUE(platform::put_in_place(temp, "abcd.mac")) << content;
+        EXPECT_EQ(read("ABCD.MAC"), content);
+        EXPECT_EQ(entries(), 1) << "no temporary file is left";
+    }
+    EXPECT_EQ(fs::directory_iterator(dir.path)->path().filename().string(), "ABCD.MAC");
+    EXPECT_EQ(platform::file_kind("ABCD.MAC"), platform::FileKind::Regular);
+    platform::remove_file("ABCD.MAC");
+    EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(WindowsFiles, LongPathsAndNamesCp932LacksWorkInEveryCall) {
+    // Folders of 100 characters, past MAX_PATH in all, one of them with a
+    // character cp932 lacks in its kept form.
+    std::string deep = base + std::string(99, 'a') + "\xff" "00e9";
+    std::wstring wide_deep = dir.path.wstring() + L"\\" + std::wstring(99, L'a') + L"\u00e9";
+    for (char c : {'b', 'c', 'd'}) {
+        deep += "\\" + std::string(100, c);
+        wide_deep += L"\\" + std::wstring(100, static_cast<wchar_t>(c));
+    }
+    ASSERT_GT(deep.size(), 400u);
+    for (std::size_t at = deep.find('\\', base.size()); at != std::string::npos; at = deep.find('\\', at + 1)) {
+        ASSERT_TRUE(platform::make_directory(deep.substr(0, at).c_str())) << at;
+    }
+    ASSERT_TRUE(platform::make_directory(deep.c_str()));
+    EXPECT_EQ(platform::file_kind(deep.c_str()), platform::FileKind::Directory);
+    std::string folder = deep + "\\";
+    std::string target = folder + "HST1.MAC";
+    for (const char* content : {"one\r\n", "two\r\n"}) {
+        platform::FileHandle file;
+        char temp[2048];
+        ASSERT_TRUE(platform::create_temporary(folder.c_str(), temp, sizeof temp, file));
+        ASSERT_TRUE(platform::write_all(file, content, std::strlen(content)));
+        ASSERT_TRUE(platform::close_written(file));
+        ASSERT_TRUE(platform::put_in_place(temp, target.c_str()));
+        EXPECT_EQ(read(target), content);
+    }
+    EXPECT_TRUE(fs::exists(fs::path(L"\\\\?\\" + wide_deep + L"\\HST1.MAC"))) << "the name Windows has";
+    EXPECT_EQ(platform::file_kind(target.c_str()), platform::FileKind::Regular);
+    EXPECT_TRUE(platform::entry_exists(target.c_str()));
+    EXPECT_TRUE(platform::is_writable(target.c_str()));
+    char name[] = "hst1.mac";
+    ASSERT_TRUE(platform::match_entry_case(deep.c_str(), name));
+    EXPECT_STREQ(name, "HST1.MAC");
+    fs::create_directory(dir.path / L"Caf\u00e9");
+    char name_kept[] = "caf\xff" "00e9";
+    ASSERT_TRUE(platform::match_entry_case(dir.path.string().c_str(), name_kept));
+    EXPECT_STREQ(name_kept, "Caf\xff" "00e9");
+    char linked[2048];
+    ASSERT_TRUE(platform::link_target(target.c_str(), linked, sizeof linked));
+    EXPECT_EQ(std::string(linked), target);
+    platform::remove_file(target.c_str());
+    EXPECT_EQ(platform::file_kind(target.c_str()), platform::FileKind::Missing);
+    std::error_code ignored;
+    fs::remove_all(fs::path(L"\\\\?\\" + dir.path.wstring() + L"\\" + std::wstring(99, L'a') + L"\u00e9"), ignored);
+}
+
 // Sets a variable of the process's own environment for one test.
 struct SetVariable {
     std::wstring name;
@@ -182,20 +289,21 @@ TEST(WindowsProcess, EnvironmentAndPathInCp932) {
     EXPECT_FALSE(platform::environment("VELMIR_DRIVE_D", value));
     {
         SetVariable drive(L"VELMIR_DRIVE_E", L"C:\\caf\u00e9");
-        EXPECT_FALSE(platform::environment("VELMIR_DRIVE_E", value)) << "a folder cp932 cannot name";
+        ASSERT_TRUE(platform::environment("VELMIR_DRIVE_E", value)) << "a folder cp932 cannot spell";
+        EXPECT_EQ(value.view(), "C:\\caf\xff" "00e9");
     }
 
     wchar_t* saved = _wgetenv(L"PATH");
     std::wstring old = saved ? saved : L"";
     {
         SetVariable path(L"PATH", std::wstring(L"C:\\bin;\"C:\\Program Files\\zor\";C:\\caf\u00e9;D:\\") + kHyojiWide);
-        const char* expected[] = {"C:\\bin", "C:\\Program Files\\zor", "D:\\\x95\x5c\x8e\xa6"};
+        const char* expected[] = {"C:\\bin", "C:\\Program Files\\zor", "C:\\caf\xff" "00e9", "D:\\\x95\x5c\x8e\xa6"};
         int i = 0;
         for (; platform::path_entry(i, value); ++i) {
-            ASSERT_LT(i, 3);
+            ASSERT_LT(i, 4);
             EXPECT_EQ(value.view(), expected[i]);
         }
-        EXPECT_EQ(i, 3) << "the folder cp932 cannot name is passed over";
+        EXPECT_EQ(i, 4);
     }
     _wputenv((L"PATH=" + old).c_str());
 }

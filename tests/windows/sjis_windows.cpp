@@ -62,10 +62,12 @@ std::string utf8_of(std::wstring_view wide) {
 
 std::string sjis(std::string_view text) {
     std::wstring wide = utf16_of(text);
-    std::string out(wide.size() * 2 + 1, '\0');
+    std::string out(wide.size() * 5 + 1, '\0');
     std::size_t n = 0;
-    if (!windows_host::to_cp932_exact(wide, out.data(), out.size(), n)) fail("a test text has a character cp932 lacks");
+    if (!windows_host::to_program_bytes(wide, out.data(), out.size(), n)) fail("a test text does not convert");
     out.resize(n);
+    if (out.find(static_cast<char>(windows_host::kKeptMark)) != std::string::npos)
+        fail("a test text has a character cp932 lacks");
     return out;
 }
 

@@ -111,7 +111,7 @@ bool probe_width(wchar_t c) {
 
 // Converts in pieces that never split a double-byte character; `text`:
 // characters of ambiguous width keep their two columns.
-bool write_out(std::string_view bytes, bool text = false) {
+bool write_plain(std::string_view bytes, bool text) {
     if (!out.console) return write_file(bytes.data(), bytes.size());
     constexpr std::size_t kPiece = 1024;
     while (!bytes.empty()) {
@@ -144,6 +144,20 @@ bool write_out(std::string_view bytes, bool text = false) {
         if (!write_console(padded, used)) return false;
     }
     return true;
+}
+
+// A character of a host name that cp932 lacks (kept in the form wide.h
+// describes) is shown as "?", on the console and through a pipe alike.
+bool write_out(std::string_view bytes, bool text = false) {
+    for (;;) {
+        std::size_t mark = bytes.find(static_cast<char>(windows_host::kKeptMark));
+        if (mark == std::string_view::npos) return write_plain(bytes, text);
+        std::size_t kept = windows_host::kept_character_length(bytes.substr(mark));
+        std::size_t plain = kept == 0 ? mark + 1 : mark;
+        if (!write_plain(bytes.substr(0, plain), text)) return false;
+        if (kept != 0 && !write_plain("?", text)) return false;
+        bytes.remove_prefix(plain + kept);
+    }
 }
 
 // ---- modes and the way out --------------------------------------------------

@@ -20,14 +20,16 @@ void command_line(int& argc, char**& argv) {
     char** args = static_cast<char**>(std::calloc(static_cast<std::size_t>(count) + 1, sizeof(char*)));
     for (int i = 0; args != nullptr && i < count; ++i) {
         std::size_t units = std::wcslen(wide[i]);
-        std::size_t room = units * 2 + 1;  // a UTF-16 unit is at most two cp932 bytes
+        std::size_t room = units * 5 + 1;  // a unit cp932 lacks is kept in five bytes
         args[i] = static_cast<char*>(std::malloc(room));
         if (args[i] == nullptr) {
             args = nullptr;
             break;
         }
-        std::size_t n = windows_host::to_cp932_lossy({wide[i], units}, args[i], room - 1);
-        args[i][n] = '\0';
+        // The arguments are names: one in a folder that cp932 cannot
+        // spell keeps its characters, to open the file it names.
+        std::size_t n = 0;
+        if (!windows_host::to_program_bytes({wide[i], units}, args[i], room, n)) args[i][0] = '\0';
     }
     LocalFree(wide);
     if (args == nullptr) return;  // out of memory at start-up: keep the narrow ones

@@ -1,5 +1,6 @@
 // Windows host calls: the process, file tests, reading and writing files,
-// time. Every name goes through the wide calls in cp932 (wide.h).
+// time. Every name goes through the wide calls in cp932 (wide.h), as a full
+// path.
 #include <windows.h>
 
 #include <cstring>
@@ -15,26 +16,27 @@ using namespace platform;  // the boundary's types
 
 namespace {
 
+using windows_host::full_wide_path;
 using windows_host::kWidePath;
 using windows_host::path_to_wide;
-using windows_host::to_cp932_exact;
+using windows_host::to_program_bytes;
 
 HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.value); }
 std::intptr_t value_of(HANDLE h) { return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(h); }
 
-// A wide value as the program's bytes; false when cp932 cannot hold it or
-// it is longer than a line.
+// A wide value as the program's bytes (a character cp932 lacks in its kept
+// form); false when it is longer than a line.
 bool to_line(std::wstring_view wide, Line& out) {
     char bytes[Line::capacity + 1];
     std::size_t n = 0;
-    if (!to_cp932_exact(wide, bytes, sizeof bytes, n)) return false;
+    if (!to_program_bytes(wide, bytes, sizeof bytes, n)) return false;
     out = std::string_view(bytes, n);
     return true;
 }
 
 DWORD attributes_of(const char* path) {
     wchar_t wide[kWidePath];
-    if (!path_to_wide(path, wide, kWidePath)) return INVALID_FILE_ATTRIBUTES;
+    if (!full_wide_path(path, wide, kWidePath)) return INVALID_FILE_ATTRIBUTES;
     return GetFileAttributesW(wide);
 }
 
@@ -98,8 +100,7 @@ bool environment(const char* name, Line& out) {
 }
 
 bool path_entry(int index, Line& out) {
-    // Entries that cp932 cannot hold name folders the program could not
-    // name either; they are passed over, not counted.
+    // An entry too long for a line is passed over, not counted.
     std::wstring_view rest = path_variable();
     if (rest.empty()) return false;
     for (int i = 0;;) {
@@ -126,7 +127,7 @@ bool current_directory(Line& out) {
 
 FileKind file_kind(const char* path) {
     wchar_t wide[kWidePath];
-    if (!path_to_wide(path, wide, kWidePath)) return FileKind::Missing;
+    if (!full_wide_path(path, wide, kWidePath)) return FileKind::Missing;
     // Opened (links followed) rather than only looked up: a device name
     // such as NUL or CON has attributes but is no file.
     HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -166,16 +167,16 @@ bool match_entry_case(const char* directory, char* name) {
     if (dir_length != 0 && !last_character_is(dir, '/') && !last_character_is(dir, '\\')) joined[dir_length++] = '/';
     std::memcpy(joined + dir_length, name, length + 1);
     wchar_t wide[kWidePath];
-    if (!path_to_wide(joined, wide, kWidePath)) return false;
+    if (!full_wide_path(joined, wide, kWidePath)) return false;
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileW(wide, &found);
     if (h == INVALID_HANDLE_VALUE) return false;
     FindClose(h);
-    char real[MAX_PATH * 2 + 1];
+    char real[MAX_PATH * 5 + 1];
     std::size_t real_length = 0;
     // The search also matches short (8.3) names: only a long name that
     // differs from the one asked for in ASCII case alone will do.
-    if (!to_cp932_exact(found.cFileName, real, sizeof real, real_length) || real_length != length) return false;
+    if (!to_program_bytes(found.cFileName, real, sizeof real, real_length) || real_length != length) return false;
     if (!equal_ignoring_ascii_case(std::string_view(real, real_length), std::string_view(name, length))) return false;
     std::memcpy(name, real, length);
     return true;
@@ -192,7 +193,7 @@ bool link_target(const char* path, char* out, std::size_t size) {
     // A symbolic link or junction: the file it finally leads to is the one
     // to replace, so that the link stays a link.
     wchar_t wide[kWidePath];
-    if (!path_to_wide(path, wide, kWidePath)) return false;
+    if (!full_wide_path(path, wide, kWidePath)) return false;
     HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -209,12 +210,12 @@ bool link_target(const char* path, char* out, std::size_t size) {
         target.remove_prefix(4);
     }
     std::size_t length = 0;
-    return to_cp932_exact(target, out, size, length);
+    return to_program_bytes(target, out, size, length);
 }
 
 bool make_directory(const char* path) {
     wchar_t wide[kWidePath];
-    if (!path_to_wide(path, wide, kWidePath)) return false;
+    if (!full_wide_path(path, wide, kWidePath)) return false;
     if (CreateDirectoryW(wide, owner_only())) return true;
     return GetLastError() == ERROR_ALREADY_EXISTS && file_kind(path) == FileKind::Directory;
 }
@@ -224,7 +225,7 @@ bool make_directory(const char* path) {
 bool open_for_reading(const char* path, FileHandle& file) {
     file.value = -1;
     wchar_t wide[kWidePath];
-    if (!path_to_wide(path, wide, kWidePath)) return false;
+    if (!full_wide_path(path, wide, kWidePath)) return false;
     HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     file.value = value_of(h);
@@ -265,7 +266,7 @@ bool create_temporary(const char* directory, char* temp, std::size_t size, FileH
         }
         temp[name + 6] = '\0';
         wchar_t wide[kWidePath];
-        if (!path_to_wide(temp, wide, kWidePath)) return false;
+        if (!full_wide_path(temp, wide, kWidePath)) return false;
         HANDLE h = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE | DELETE, 0, owner_only(), CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
@@ -299,7 +300,7 @@ bool close_written(FileHandle& file) {
 bool put_in_place(const char* temp, const char* target) {
     wchar_t wide_temp[kWidePath];
     wchar_t wide_target[kWidePath];
-    if (!path_to_wide(temp, wide_temp, kWidePath) || !path_to_wide(target, wide_target, kWidePath)) return false;
+    if (!full_wide_path(temp, wide_temp, kWidePath) || !full_wide_path(target, wide_target, kWidePath)) return false;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(wide_target, &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -323,7 +324,7 @@ bool put_in_place(const char* temp, const char* target) {
 
 void remove_file(const char* path) {
     wchar_t wide[kWidePath];
-    if (path_to_wide(path, wide, kWidePath)) DeleteFileW(wide);
+    if (full_wide_path(path, wide, kWidePath)) DeleteFileW(wide);
 }
 
 // ---- time --------------------------------------------------------------------
