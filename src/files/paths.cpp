@@ -98,7 +98,11 @@ Text<67> program_directory() {
 
 Line join_path(std::string_view directory, std::string_view name) {
     Line out(directory);
-    if (!directory.empty() && !is_separator_at(directory, directory.size() - 1)) out.push_back('/');
+    // The host's own separator, but never a "\" after a lead byte that
+    // lost its second byte: the two would make one character.
+    char separator = platform::path_separator();
+    if (lead_waits_before(directory, directory.size())) separator = '/';
+    if (!directory.empty() && !is_separator_at(directory, directory.size() - 1)) out.push_back(separator);
     out.append(name);
     return out;
 }
@@ -111,14 +115,24 @@ bool is_regular_file(std::string_view path) {
 Line full_path(std::string_view path) {
     char joined[1024];
     std::size_t n = 0;
+    const char host_separator = platform::path_separator();
     bool drive = path.size() >= 2 && path[1] == ':';
     bool absolute = drive || (!path.empty() && is_separator_at(path, 0));
-    if (!absolute) {
-        Line here;
-        if (!platform::current_directory(here)) platform::fatal_host_error("cannot read the current directory");
+    Line here;
+    bool in_front = !absolute;
+    if (in_front && !platform::current_directory(here)) platform::fatal_host_error("cannot read the current directory");
+    // "z:cfg" is cfg in drive Z's current folder: the current folder, when
+    // that is on drive Z.
+    if (drive && (path.size() == 2 || !is_separator_at(path, 2)) && platform::current_directory(here) &&
+        here.size() >= 2 && here.at(1) == ':' &&
+        lower_ascii(static_cast<unsigned char>(here.at(0))) == lower_ascii(static_cast<unsigned char>(path[0]))) {
+        path.remove_prefix(2);
+        in_front = true;
+    }
+    if (in_front) {
         std::memcpy(joined, here.bytes, here.size());
         n = here.size();
-        if (n == 0 || !is_separator_at(here, n - 1)) joined[n++] = '/';
+        if (n == 0 || !is_separator_at(here, n - 1)) joined[n++] = host_separator;
     }
     if (n + path.size() >= sizeof joined) platform::fatal_host_error("path too long");
     std::memcpy(joined + n, path.data(), path.size());
@@ -129,14 +143,12 @@ Line full_path(std::string_view path) {
     std::string_view all(joined, n);
     Line out;
     std::size_t i = 0;
-    if (drive) {
+    if (n >= 2 && all[1] == ':') {
         out.append(all.substr(0, 2));
         i = 2;
     }
-    char sep = '/';
     if (i < all.size() && is_separator_at(all, i)) {
-        sep = all[i];
-        out.push_back(sep);
+        out.push_back(all[i]);
         ++i;
     }
     std::size_t root = out.size();

@@ -6,7 +6,9 @@
 //
 // Host paths are NUL-terminated byte strings that the program has already
 // resolved (drive letters mapped, "\" made "/", case matched): raw bytes on
-// POSIX, cp932 on Windows (the host converts them for its wide calls).
+// POSIX, cp932 on Windows (the host converts them for its wide calls; a
+// character cp932 lacks is in a form of the host's own, see
+// windows/wide.h, that the program's rules leave as it is).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -38,6 +40,11 @@ bool environment(const char* name, Line& out);
 bool path_entry(int index, Line& out);
 // The current directory; false when the host cannot tell it.
 bool current_directory(Line& out);
+// The separator of the host's own paths: "/" on POSIX, "\" on Windows. The
+// program joins a folder and a name with it, and a host that has "\" shows
+// every path with "\" alone ("/" is one too there, but the user never sees
+// it); on POSIX a path is shown with the separators it was given.
+char path_separator();
 // The folder for the user's own configuration files, without a final
 // separator: $XDG_CONFIG_HOME or ~/.config on POSIX, %APPDATA% on Windows.
 // False when the host names none.

@@ -91,15 +91,20 @@ inline bool is_pair_at(std::string_view s, std::size_t i) {
            is_sjis_trail(static_cast<unsigned char>(s[i + 1]));
 }
 
-// True when byte i of s is the second byte of a double-byte character (as
-// the 5Ch of 83h 5Ch). A byte that cannot lead a pair ends a character, so
-// the lead bytes after it pair up among themselves: after an odd run of
-// them a trail byte is the second byte of a pair.
-inline bool is_second_byte_at(std::string_view s, std::size_t i) {
-    if (!is_sjis_trail(static_cast<unsigned char>(s[i]))) return false;
+// True when the bytes of s before index i end in a lead byte that waits
+// for its second byte: a trail byte put at i would pair with it. A byte
+// that cannot lead a pair ends a character, so the lead bytes after it pair
+// up among themselves: an odd run of them leaves one waiting.
+inline bool lead_waits_before(std::string_view s, std::size_t i) {
     std::size_t leads = 0;
     while (leads < i && is_sjis_lead(static_cast<unsigned char>(s[i - 1 - leads]))) ++leads;
     return leads % 2 == 1;
+}
+
+// True when byte i of s is the second byte of a double-byte character (as
+// the 5Ch of 83h 5Ch).
+inline bool is_second_byte_at(std::string_view s, std::size_t i) {
+    return is_sjis_trail(static_cast<unsigned char>(s[i])) && lead_waits_before(s, i);
 }
 
 // True when the last character of s is the single byte c: a 5Ch that is the

@@ -20,7 +20,7 @@ std::string folder(const TempDir& dir) { return dir.path.string() + "/"; }
 
 // The progress line of the file `name` in the folder, up to "Wait".
 std::string progress(const TempDir& dir, const std::string& name) {
-    return sjis("設定ファイルの作成 : \"") + folder(dir) + name + "\" ... Wait";
+    return sjis("設定ファイルの作成 : \"") + shown_path(folder(dir) + name) + "\" ... Wait";
 }
 
 const std::string kCheckCause = sjis("原因がどこかにないか調べて下さい.\n");

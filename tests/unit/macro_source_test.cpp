@@ -131,7 +131,7 @@ TEST(WriteSource, NewMacroLineByLine) {
     settings.log_header = "abcd";
     ASSERT_EQ(write_into(dir), -1) << script::output();
     EXPECT_EQ(script::output(),
-              sjis("設定内容の書き込み : \"") + folder(dir) + "abcd.mac\" ... Wait\b\b\b\bCompleted\n");
+              sjis("設定内容の書き込み : \"") + shown_path(folder(dir) + "abcd.mac") + "\" ... Wait\b\b\b\bCompleted\n");
     std::vector<std::string> lines = split_lines(dir.read("abcd.MAC"));
     ASSERT_EQ(lines.size(), 29u);
     EXPECT_TRUE(std::regex_match(lines[3], std::regex("; Made at [0-9]{4}/[01][0-9]/[0-3][0-9] "
@@ -313,7 +313,7 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
         EXPECT_EQ(binary.written(), c.written) << c.header;
         EXPECT_EQ(dir.listing(), "mac") << c.header;
         if (!c.written) {
-            EXPECT_EQ(console_with_report(binary), sjis("設定ファイルの作成 : \"") + folder(dir) + "mac/" + c.header +
+            EXPECT_EQ(console_with_report(binary), sjis("設定ファイルの作成 : \"") + shown_path(folder(dir) + "mac/" + c.header) +
                                                        sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n原因がどこかにないか調べて下さい.\n"))
                 << c.header;
         }

@@ -86,11 +86,37 @@ TEST_F(WindowsPaths, ConfigFilesAreFoundAlongPathSplitAtSemicolons) {
     std::string old = saved ? saved : "";
     put_variable("PATH", (dir.path / "p1").string() + ";" + (dir.path / "P2").string());
     Line found = search_config_file("ZOR.CFG");
-    std::string either(found.view());
-    std::replace(either.begin(), either.end(), '/', '\\');
-    EXPECT_EQ(either, lower((dir.path / "P2").string() + "\\zor.cfg"));
+    EXPECT_EQ(found.view(), lower((dir.path / "P2").string() + "\\zor.cfg")) << "joined with \"\\\"";
     EXPECT_TRUE(files::is_regular_file(found));
+    // A relative entry is found from the current folder, and shown whole.
+    fs::create_directories(dir.path / "cwd" / "cfg");
+    dir.write("cwd/cfg/ZOR.CFG", "x");
+    put_variable("PATH", "cfg");
+    EXPECT_EQ(search_config_file("ZOR.CFG").view(), lower((dir.path / "cwd").string() + "\\cfg\\zor.cfg"));
     put_variable("PATH", old);
+}
+
+TEST_F(WindowsPaths, PathsAreJoinedAndMadeFullWithBackslashes) {
+    TempDir dir;
+    ChangeDir in(dir.path);
+    const std::string here = dir.path.string();
+    const std::string drive = here.substr(0, 2);  // "C:"
+    const char other = drive[0] == 'Q' || drive[0] == 'q' ? 'R' : 'Q';
+    struct Case {
+        std::string path, full;
+    } cases[] = {
+        {"velmir.cfg", here + "\\velmir.cfg"},
+        {"w/velmir.cfg", here + "\\w/velmir.cfg"},  // as given; shown with "\\" (report)
+        {drive + "cfg\\velmir.cfg", here + "\\cfg\\velmir.cfg"},  // drive-relative: its current folder
+        {std::string(1, other) + ":cfg", std::string(1, other) + ":cfg"},  // another drive's: as it stands
+        {"..\\..\\..\\..\\..\\..\\..\\..\\..\\x", drive + "\\x"},  // ".." stops at the root, the drive stays
+    };
+    for (const Case& c : cases) EXPECT_EQ(files::full_path(c.path).view(), c.full) << c.path;
+    EXPECT_EQ(files::join_path("C:\\Users\\me\\AppData\\Roaming", "velmir").view(),
+              "C:\\Users\\me\\AppData\\Roaming\\velmir");
+    EXPECT_EQ(files::join_path("C:\\zor\\", "velmir.cfg").view(), "C:\\zor\\velmir.cfg");
+    EXPECT_EQ(files::join_path("C:\\\x83\x5c", "a").view(), "C:\\\x83\x5c\\a") << "ソ ends in 5Ch, no separator";
+    EXPECT_EQ(files::join_path("C:\\\x83", "a").view(), "C:\\\x83/a") << "a lone lead byte would take a \"\\\"";
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ bool absolute_variable(const char* name, Line& out) {
 
 }  // namespace
 
+char path_separator() { return '/'; }
+
 bool user_config_directory(Line& out) {
     // A relative XDG_CONFIG_HOME is to be ignored, as if it were unset.
     if (absolute_variable("XDG_CONFIG_HOME", out)) return true;

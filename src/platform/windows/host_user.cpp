@@ -4,6 +4,8 @@
 
 namespace platform {
 
+char path_separator() { return '\\'; }
+
 bool user_config_directory(Line& out) {
     // Only an absolute value (a drive and "\", or a network share) names a
     // folder; a value that fills the whole line may have been cut.
