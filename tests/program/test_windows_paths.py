@@ -80,7 +80,10 @@ class WindowsPaths(unittest.TestCase):
     def test_folders_cp932_cannot_spell(self):
         # The current folder, the program's folder and the settings file's
         # folder: each works, and shows "?" for each character cp932 lacks.
-        for name, shown in (('café', b'caf?'), ('😀 mac', b'? mac')):
+        # tools/wine-run hands over an argument whose UTF-8 bytes read as cp932
+        # as those cp932 characters (the C3h A9h of "é" as two katakana):
+        # only the emoji's name arrives whole on the command line.
+        for name, shown, as_argument in (('café', b'caf?', False), ('😀 mac', b'? mac', True)):
             with self.subTest(name=name):
                 top = self.dir.p(name)
                 os.makedirs(os.path.join(top, 'bin'))
@@ -95,6 +98,10 @@ class WindowsPaths(unittest.TestCase):
                 self.assert_saved(code, out, os.path.join(top, 'host'))
                 self.assertIn(sj('設定内容の書き込み : "host\\abcd.mac"') + COMPLETED, out)
                 self.assertNotIn(b'\xff', out)
+                if as_argument:
+                    code, out = run(['-C', name + '/host/plain'], self.dir.path, exe=exe)
+                    self.assert_saved(code, out, os.path.join(top, 'host'))
+                    self.assertIn(sj('設定内容の書き込み : "') + shown + sj('\\host\\abcd.mac"') + COMPLETED, out)
 
     @unittest.expectedFailure  # the core cuts host paths at 255 bytes until it carries them whole
     def test_a_settings_path_past_max_path_is_written_beside_itself(self):

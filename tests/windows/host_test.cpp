@@ -81,6 +81,34 @@ TEST(WindowsConversions, HostNamesKeepEveryCharacter) {
     EXPECT_EQ(wide_of("\xff" "00g9"), L"<failed>");
 }
 
+// What the file calls get. Wine opens long plain paths too, so the form is
+// checked here: Windows without the long-path setting opens only the
+// \\?\ one.
+TEST(WindowsConversions, FileCallsGetFullPathsInTheLongFormPastMaxPath) {
+    const std::wstring here = fs::current_path().wstring();
+    const std::string long_name(300, 'a');
+    const std::wstring wide_long(300, L'a');
+    struct Case {
+        std::string path;
+        std::wstring wide;
+    } cases[] = {
+        {"ABCD.MAC", here + L"\\ABCD.MAC"},
+        {"C:/zor/./mac/../host1.mac", L"C:\\zor\\host1.mac"},
+        {"C:\\" + long_name, L"\\\\?\\C:\\" + wide_long},
+        {"\\\\server\\share\\" + long_name, L"\\\\?\\UNC\\server\\share\\" + wide_long},
+        {"\\\\?\\C:\\" + long_name, L"\\\\?\\C:\\" + wide_long},  // once only
+        {"C:\\caf\xff" "00e9", L"C:\\caf\u00e9"},
+        {"", L"<failed>"},
+    };
+    for (const Case& c : cases) {
+        wchar_t out[windows_host::kWidePath];
+        bool made = windows_host::full_wide_path(c.path.c_str(), out, windows_host::kWidePath);
+        EXPECT_EQ(made ? std::wstring(out) : L"<failed>", c.wide) << c.path;
+    }
+    wchar_t small[300];
+    EXPECT_FALSE(windows_host::full_wide_path(("C:\\" + long_name).c_str(), small, 300)) << "no room for the prefix";
+}
+
 TEST(WindowsConversions, AKeptCharacterIsShownAsOne) {
     struct Case {
         std::string bytes;
