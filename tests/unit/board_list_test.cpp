@@ -76,6 +76,7 @@ TEST_F(BoardList, PagingResults) {
         {40, true, {kRight, kRight, kRight}, PageExit::Right},
         {40, true, {"6", "6", "6"}, PageExit::Right},
         {40, false, {kLeft, kLeft, kLeft}, PageExit::Left},
+        {32, false, {kLeft, kLeft}, PageExit::Left},  // opens on boards 17 to 32
         {40, true, {kRight, kLeft, kLeft}, PageExit::Left},
         {40, true, {kRight, "q"}, PageExit::Quit},
         {3, true, {"Q"}, PageExit::Quit},
@@ -237,6 +238,16 @@ TEST_F(BoardList, TwentySevenPasswordBoardsRefuseMore) {
     EXPECT_FALSE(settings.boards[1].search);
     EXPECT_EQ(settings.boards[1].password, "pw");
     EXPECT_TRUE(settings.boards[2].search);
+    EXPECT_EQ(settings.search_count, 28);
+    EXPECT_EQ(settings.search_password_count, 27);
+
+    // Switching a searched password board off makes room for another one.
+    script::reset();
+    Outcome r = run(true, {kDown, kDown, "\r", kUp, kUp, "\r"});
+    ASSERT_EQ(r.code, 1);
+    EXPECT_NE(r.screen.row(22), limit);
+    EXPECT_FALSE(settings.boards[3].search);
+    EXPECT_TRUE(settings.boards[1].search);
     EXPECT_EQ(settings.search_count, 28);
     EXPECT_EQ(settings.search_password_count, 27);
 }
