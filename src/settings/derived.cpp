@@ -83,7 +83,11 @@ BoardLists build_board_number_lists() {
         const BoardEntry& board = settings.boards[i];
         if (!board.search || !board.password.empty()) continue;
         ++counter;
-        Line& list = counter <= 31 ? lists.first : counter <= 62 ? lists.second : lists.third;
+        // The third list also takes what a read file or an import brings
+        // beyond the board list's limit.
+        Line& list = counter <= kBoardNumbersPerList       ? lists.first
+                     : counter <= 2 * kBoardNumbersPerList ? lists.second
+                                                           : lists.third;
         list.append(board_number(board));
     }
     return lists;

@@ -26,6 +26,15 @@ struct ProtocolCode {
 inline constexpr int kProtocolCount = 4;
 extern const ProtocolCode kProtocolCodes[kProtocolCount];
 
+// $Z, $Y and $X take 31 board numbers each (124 bytes): the board list
+// lets no more searched boards without a password be chosen than the three
+// hold. Of searched boards with a password it lets 27 be chosen: entries of
+// the longest kind (14 bytes with their blank) fill one and a half of $U, $V
+// and $W.
+inline constexpr int kBoardNumbersPerList = 31;
+inline constexpr int kMaxSearchedWithoutPassword = 3 * kBoardNumbersPerList;
+inline constexpr int kMaxSearchedWithPassword = 27;
+
 // Three lists that share out one family of boards.
 struct BoardLists {
     Line first;

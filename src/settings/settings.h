@@ -56,8 +56,6 @@ struct PilotSettings {
     Text<12> chain_macro;
     BoardEntry boards[kMaxBoards + 1];  // rows 1 to 100
     std::int16_t board_count = 0;
-    std::int16_t search_count = 0;
-    std::int16_t search_password_count = 0;
     Text<12> external_macros[kMaxExternalMacros + 1];  // entries 1 to 9
     std::int16_t external_macro_count = 0;
 };
@@ -90,6 +88,16 @@ inline constexpr std::string_view kYmodem = "YMODEM  ";
 inline constexpr std::string_view kYmodemG = "YMODEM-G";
 inline constexpr std::string_view kZmodem = "ZMODEM  ";
 inline constexpr std::string_view kMlink = "MLINK   ";
+
+// Boards 1 to board_count that the run searches, and how many of them have
+// a password. Counted from the rows each time (100 of them at most), so the
+// pages, the reader and the import have no counters to keep in step.
+struct SearchedBoards {
+    int all = 0;
+    int with_password = 0;
+    int without_password() const { return all - with_password; }
+};
+SearchedBoards count_searched_boards();
 
 // Start values of all three records.
 void init_settings();
