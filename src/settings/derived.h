@@ -5,16 +5,9 @@
 // uses the same code tables to turn $z back into flags.
 #include <string_view>
 
+#include "settings/setting_rows.h"
 #include "settings/settings.h"
 #include "text/text.h"
-
-// One two-letter code of $z and the flag it carries; flag 0 is auto_message.
-struct OptionCode {
-    std::string_view code;
-    int flag;
-};
-inline constexpr int kOptionCodeCount = 28;
-extern const OptionCode kOptionCodes[kOptionCodeCount];
 
 // A protocol name and its codes in $z. Entry 0 (YMODEM) is what a $z without
 // a code of its kind means.

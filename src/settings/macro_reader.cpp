@@ -6,6 +6,7 @@
 #include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/macro_source_texts.h"
+#include "settings/setting_rows.h"
 #include "settings/settings.h"
 
 using namespace macro_source_text;

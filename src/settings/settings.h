@@ -10,7 +10,8 @@ inline constexpr int kMaxBoards = 100;
 inline constexpr int kMaxExternalMacros = 9;
 inline constexpr int kOptionFlags = 28;
 
-// Option flag i is setting i + 5; the few that other code names.
+// Option flag i is setting i + 5: the on/off settings 6 to 33 (the table
+// of settings/setting_rows.h places each on its page).
 enum OptionFlag : int {
     kReceiveMail = 1,
     kDeleteMail = 2,
@@ -18,17 +19,30 @@ enum OptionFlag : int {
     kUnreadByBoard = 4,
     kNewFileSearch = 5,
     kBulletinCorner = 6,
+    kAccessLog = 7,
     kAutoLogin = 8,
+    kAutoLogoff = 9,
+    kCloseLogAtLogoff = 10,
     kHostEnvironment = 11,
     kBoardListUpdate = 12,
     kUserList = 13,
     kSimfile = 14,
+    kGenfile = 15,
+    kPadfile = 16,
     kTxtfile = 17,
+    kNoBacklog = 18,
+    kStopDisplay = 19,
+    kLogPerAccess = 20,
+    kSplitMail = 21,
+    kSplitNewFiles = 22,
+    kSplitBulletin = 23,
+    kSplitAccessLog = 24,
     kTelegramReply = 25,
     kReverseConnection = 26,
     kExternalMacros = 27,
     kChainMacro = 28,
 };
+static_assert(kChainMacro == kOptionFlags);
 
 struct BoardEntry {
     Text<46> title;      // the host's row; its first 4 bytes are the board number
