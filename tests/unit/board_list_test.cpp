@@ -206,6 +206,14 @@ TEST_F(BoardList, NinetyThreeSearchedBoardsRefuseAnyMore) {
     EXPECT_TRUE(settings.boards[1].search);
     EXPECT_FALSE(settings.boards[3].search);
     EXPECT_EQ(count_searched_boards().all, 93);
+    // Boards with a password count for their own limit, not for this one.
+    for (int b = 4; b <= 13; ++b) set_board(b, true, "pw");
+    script::reset();
+    r = run(true, {kDown, kDown, "\r", "q"});
+    ASSERT_EQ(r.code, -1);
+    EXPECT_TRUE(settings.boards[3].search);
+    EXPECT_EQ(count_searched_boards().all, 94);
+    EXPECT_EQ(r.screen.bells(), 0);
 }
 
 // Boards 3 to 29 are searched with a password: that list is full.
@@ -301,16 +309,19 @@ TEST_F(BoardList, PasswordQuestionIsAskedAfterTheInput) {
 }
 
 // Removing the password of a searched board makes it one of the boards
-// searched without a password, whose list holds 93.
+// searched without a password, whose list holds 93. A board that had no
+// password stays as it was, also beyond 93 (as a file read in can bring).
 TEST_F(BoardList, RemovingAPasswordKeepsTheLimitOfNinetyThree) {
     struct Case {
         int others;  // searched boards without a password besides board 1
+        const char* password;  // board 1's
         bool still_searched;
-    } cases[] = {{93, false}, {92, true}};
+        int searched;
+    } cases[] = {{93, "pw", false, 93}, {92, "pw", true, 93}, {93, "", true, 94}};
     for (const Case& c : cases) {
         SetUp();
         make_boards(1 + c.others);
-        set_board(1, true, "pw");
+        set_board(1, true, c.password);
         for (int b = 2; b <= 1 + c.others; ++b) set_board(b, true, "");
         script::keys("p");
         script::line("");
@@ -318,7 +329,7 @@ TEST_F(BoardList, RemovingAPasswordKeepsTheLimitOfNinetyThree) {
         ASSERT_EQ(r.code, -1);
         EXPECT_EQ(settings.boards[1].password, "");
         EXPECT_EQ(settings.boards[1].search, c.still_searched) << c.others;
-        EXPECT_EQ(count_searched_boards().all, 93);
+        EXPECT_EQ(count_searched_boards().all, c.searched);
         EXPECT_EQ(count_searched_boards().with_password, 0);
         EXPECT_EQ(r.screen.text(3, 51, 14), c.still_searched ? sjis("検索する　 ( )") : sjis("検索しない ( )"));
     }
