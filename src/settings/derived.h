@@ -1,8 +1,9 @@
 #pragma once
 // The macro variables that are computed from the settings rather than copied
 // from one field: the option codes ($z), the board lists ($U to $Z) and the
-// external macro list ($L). Both writers take them from here, and the reader
-// uses the same code tables to turn $z back into flags.
+// external macro list ($L). Both writers take them from here; the option
+// codes come from the settings table, and the reader turns $z back into
+// flags through that table and the protocol codes here.
 #include <string_view>
 
 #include "settings/setting_rows.h"
