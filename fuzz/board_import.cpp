@@ -1,11 +1,11 @@
 // The capture-log import on any log: it completes or stops with exit code 1
 // (too many boards, or not one board line), and the list it leaves has at
-// most 100 rows, no two with the same board number, each a non-empty title,
-// with counters that agree with the rows; and it ends exactly as the same import ends when it
-// examines every line of the log (the reference) instead of passing over the
-// lines that look as if they cannot matter. The first input byte gives the
-// number of boards already in the list (some searched, some with a
-// password) and the NAVO mode; the rest is the log.
+// most 100 rows, no two with the same board number, each a non-empty title;
+// and it ends exactly as the same import ends when it examines every line of
+// the log (the reference) instead of passing over the lines that look as if
+// they cannot matter. The first input byte gives the number of boards
+// already in the list (some searched, some with a password) and the NAVO
+// mode; the rest is the log.
 #include <cstdio>
 
 #include "boardlog/board_import.h"
@@ -29,8 +29,6 @@ void existing_boards(int count) {
         settings.boards[i].title = title;
         settings.boards[i].search = i % 3 == 0;
         settings.boards[i].password = i % 2 == 0 ? "pw" : "";
-        if (settings.boards[i].search) ++settings.search_count;
-        if (settings.boards[i].search && !settings.boards[i].password.empty()) ++settings.search_password_count;
     }
     settings.board_count = static_cast<std::int16_t>(count);
 }
@@ -55,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int code = fuzz::call_catching_exit([&] { import_board_list(path); });
     if (code != -1 && code != 1) fuzz::fail("unexpected exit code");
     if (code != plain_code || run_options.navo_mode != plain_navo) fuzz::fail("not as when every line is examined");
-    if (settings.board_count != plain.board_count || settings.search_count != plain.search_count ||
-        settings.search_password_count != plain.search_password_count)
-        fuzz::fail("board counts not as when every line is examined");
+    if (settings.board_count != plain.board_count) fuzz::fail("board count not as when every line is examined");
     for (int i = 1; i <= settings.board_count; ++i) {
         const BoardEntry& a = settings.boards[i];
         const BoardEntry& b = plain.boards[i];
@@ -73,19 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fuzz::fail("a refused log changed a row", settings.boards[i].title);
     }
     if (settings.board_count < 0 || settings.board_count > kMaxBoards) fuzz::fail("board count out of range");
-    int searched = 0, with_password = 0;
     for (int i = 1; i <= settings.board_count; ++i) {
         const BoardEntry& b = settings.boards[i];
         if (b.title.empty()) fuzz::fail("a board without a title");
-        if (b.search) ++searched;
-        if (b.search && !b.password.empty()) ++with_password;
         if (code == -1) {
             for (int j = 1; j < i; ++j)
                 if (settings.boards[j].title.view().substr(0, 4) == b.title.view().substr(0, 4))
                     fuzz::fail("one board number in two rows", b.title);
         }
     }
-    if (searched != settings.search_count || with_password != settings.search_password_count)
-        fuzz::fail("board counters disagree with the rows");
     return 0;
 }

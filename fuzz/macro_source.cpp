@@ -1,6 +1,6 @@
 // The macro source reader on any bytes: it reads the file or refuses it with
 // exit code 1, and whatever it read stays within the tables: at most 100
-// boards and 9 external macros, with counters that agree with the rows.
+// boards and 9 external macros.
 // The first input byte chooses command-line mode, which changes what the
 // option codes switch on.
 #include "fuzz/harness.h"
@@ -17,17 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code == -1 && settings.source_version.empty()) fuzz::fail("accepted without a version line");
 
     if (settings.board_count < 0 || settings.board_count > kMaxBoards) fuzz::fail("board count out of range");
-    int searched = 0, with_password = 0;
     for (int i = 1; i <= settings.board_count; ++i) {
         const BoardEntry& b = settings.boards[i];
-        if (b.search) ++searched;
-        if (b.search && !b.password.empty()) ++with_password;
         if (b.password.view().find(' ') != std::string_view::npos) fuzz::fail("blank in a board password", b.password);
     }
-    // The reader counts as it goes; a file refused half-way may stop between
-    // a row and its counters, so the counters are checked on success only.
-    if (code == -1 && (searched != settings.search_count || with_password != settings.search_password_count))
-        fuzz::fail("board counters disagree with the rows");
     if (settings.external_macro_count < 0 || settings.external_macro_count > kMaxExternalMacros)
         fuzz::fail("external macro count out of range");
     return 0;

@@ -232,20 +232,11 @@ bool any_board_seen() {
 
 void rebuild_board_table() {
     int count = 0;
-    int searched = 0;
-    int with_password = 0;
     for (int i = 1; i <= work.count; ++i) {
         const WorkRow& row = work.rows[i];
-        if (!row.seen) continue;
-        settings.boards[++count] = row.entry;
-        if (row.entry.search) {
-            ++searched;
-            if (!row.entry.password.empty()) ++with_password;
-        }
+        if (row.seen) settings.boards[++count] = row.entry;
     }
     settings.board_count = static_cast<std::int16_t>(count);
-    settings.search_count = static_cast<std::int16_t>(searched);
-    settings.search_password_count = static_cast<std::int16_t>(with_password);
 }
 
 }  // namespace

@@ -8,14 +8,10 @@
 #include "editor/pages.h"
 #include "output/escapes.h"
 #include "output/report.h"
+#include "settings/derived.h"
 #include "settings/settings.h"
 
 namespace {
-
-// Searched boards the launcher's lists have room for: without a password
-// and with one.
-constexpr std::int16_t kMaxSearched = 93;
-constexpr std::int16_t kMaxSearchedWithPassword = 27;
 
 constexpr std::int16_t kBoardsPerPage = 16;
 constexpr std::int16_t kFirstRow = 3;
@@ -75,39 +71,32 @@ void show_page(std::int16_t first, std::int16_t last) {
     draw_board_list_whole();
 }
 
-std::int16_t searched_without_password() {
-    return static_cast<std::int16_t>(settings.search_count - settings.search_password_count);
-}
-
 // Switches the search of the cursor's board; false when a limit refuses it
 // (the limit message then stands in the prompt area).
 bool toggle_search() {
     BoardEntry& board = cursor_board();
-    bool has_password = !board.password.empty();
     if (board.search) {
         board.search = false;
-        --settings.search_count;
-        if (has_password) --settings.search_password_count;
         return true;
     }
-    if (searched_without_password() >= kMaxSearched) {
+    // The count of boards without a password refuses a board with one too.
+    SearchedBoards searched = count_searched_boards();
+    if (searched.without_password() >= kMaxSearchedWithoutPassword) {
         show_prompt(Prompt::BoardLimit);
         return false;
     }
-    if (has_password && settings.search_password_count >= kMaxSearchedWithPassword) {
+    if (!board.password.empty() && searched.with_password >= kMaxSearchedWithPassword) {
         show_prompt(Prompt::PasswordBoardLimit);
         return false;
     }
     board.search = true;
-    ++settings.search_count;
-    if (has_password) ++settings.search_password_count;
     return true;
 }
 
 // Asks for the password of the cursor's board; false when the limit of
 // searched password boards refuses any change.
 bool change_password() {
-    if (settings.search_password_count >= kMaxSearchedWithPassword) {
+    if (count_searched_boards().with_password >= kMaxSearchedWithPassword) {
         show_prompt(Prompt::PasswordBoardLimit);
         return false;
     }
@@ -116,19 +105,13 @@ bool change_password() {
     show_prompt(Prompt::AskPasswordChange);
     if (read_yes_no()) {
         BoardEntry& board = cursor_board();
-        bool had_password = !board.password.empty();
-        if (board.search && !had_password && !typed.empty()) {
-            ++settings.search_password_count;
-        } else if (board.search && had_password && typed.empty()) {
-            --settings.search_password_count;
-            // Without its password the board joins the other searched
-            // boards, whose list holds no more than 93.
-            if (searched_without_password() > kMaxSearched) {
-                board.search = false;
-                --settings.search_count;
-            }
-        }
+        bool loses_password = !board.password.empty() && typed.empty();
         board.password = typed;
+        // Without its password the board joins the other searched boards,
+        // whose lists hold no more than 93.
+        if (board.search && loses_password &&
+            count_searched_boards().without_password() > kMaxSearchedWithoutPassword)
+            board.search = false;
     }
     draw_board_cell(CellMode::Highlighted);
     show_prompt(Prompt::BoardListHelp);

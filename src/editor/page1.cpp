@@ -11,28 +11,13 @@
 #include "output/console_output.h"
 #include "output/escapes.h"
 #include "settings/derived.h"
+#include "settings/setting_rows.h"
 #include "settings/settings.h"
 
 namespace {
 
-constexpr std::int16_t kFirstRow = 3;
-constexpr std::int16_t kLastRow = 20;
-constexpr std::int16_t kLogHeaderRow = 3;
-constexpr std::int16_t kTextDirectoryRow = 4;
-constexpr std::int16_t kTransferFileRow = 5;
-constexpr std::int16_t kMemoRunningRow = 6;
-constexpr std::int16_t kMemoDoneRow = 7;
-// Rows 8 to 20 show option flags 1 to 13.
-constexpr int kFlagOffset = 7;
-
-constexpr std::string_view kLabels[] = {
-    page1_text::label_1,  page1_text::label_2,  page1_text::label_3,  page1_text::label_4,
-    page1_text::label_5,  page1_text::label_6,  page1_text::label_7,  page1_text::label_8,
-    page1_text::label_9,  page1_text::label_10, page1_text::label_11, page1_text::label_12,
-    page1_text::label_13, page1_text::label_14, page1_text::label_15, page1_text::label_16,
-    page1_text::label_17, page1_text::label_18,
-};
-static_assert(std::size(kLabels) == kLastRow - kFirstRow + 1);
+constexpr int kPage = 1;
+constexpr std::int16_t kLastRow = last_setting_row(kPage);
 
 // The banner bar of row 1: 14 blanks, the title, blanks up to 80 columns.
 constexpr std::string_view kBannerLead = "              ";
@@ -40,25 +25,26 @@ constexpr std::string_view kBannerTail = "                                      
 static_assert(kBannerLead.size() + page1_text::banner_title.size() + kBannerTail.size() == 80);
 
 CellText row_value(std::int16_t row) {
-    switch (row) {
-        case kLogHeaderRow: return CellText(settings.log_header);
-        case kTextDirectoryRow: return CellText(settings.text_directory);
-        case kTransferFileRow:
+    const SettingRow& setting = setting_on_row(kPage, row);
+    switch (setting.value) {
+        case SettingValue::LogHeader: return CellText(settings.log_header);
+        case SettingValue::TextDirectory: return CellText(settings.text_directory);
+        case SettingValue::TransferFile:
             return CellText(settings.transfer_file.empty() ? page1_text::automatic_detection
                                                            : settings.transfer_file.view());
-        case kMemoRunningRow: return CellText(settings.memo_running);
-        case kMemoDoneRow:
+        case SettingValue::MemoRunning: return CellText(settings.memo_running);
+        case SettingValue::MemoDone:
             return CellText(settings.auto_message ? page1_text::auto_message : settings.memo_done.view());
-        default: return CellText(on_off_text(settings.options[row - kFlagOffset]));
+        default: return CellText(on_off_text(settings.options[setting.flag]));
     }
 }
 
 struct Page1 {
-    std::int16_t row = kFirstRow;
+    std::int16_t row = kFirstSettingRow;
     CellText cell;
     bool message_shown = false;  // a message stands where the key help goes
 
-    void move(int delta) { move_cell_cursor(row, cell, delta, kFirstRow, kLastRow, row_value); }
+    void move(int delta) { move_cell_cursor(row, cell, delta, kFirstSettingRow, kLastRow, row_value); }
 
     // After a text entry: erase the old value, show the new one, bring the
     // key help back.
@@ -70,8 +56,8 @@ struct Page1 {
     }
 
     void edit_log_header();
-    void edit_text_setting();
-    void toggle_flag();
+    void edit_text_setting(SettingValue value);
+    void toggle_flag(int flag);
     void select();
     void edit_until_done();
 };
@@ -92,11 +78,11 @@ void Page1::edit_log_header() {
     redraw_text_cell(8);
 }
 
-void Page1::edit_text_setting() {
+void Page1::edit_text_setting(SettingValue value) {
     using namespace page1_text;
-    switch (row) {
-        case kLogHeaderRow: edit_log_header(); return;
-        case kTextDirectoryRow: {
+    switch (value) {
+        case SettingValue::LogHeader: edit_log_header(); return;
+        case SettingValue::TextDirectory: {
             Line entry = prompt_line(67, input_text_directory);
             if (!entry.empty()) {
                 settings.text_directory = lower_sjis(strip_blanks(entry));
@@ -106,20 +92,20 @@ void Page1::edit_text_setting() {
             redraw_text_cell(36);
             return;
         }
-        case kTransferFileRow: {
+        case SettingValue::TransferFile: {
             // An empty entry means: let the main macro find it.
             Line entry = prompt_line(12, input_transfer_file);
             settings.transfer_file = entry.empty() ? Line() : lower_sjis(strip_blanks(entry));
             redraw_text_cell(12);
             return;
         }
-        case kMemoRunningRow: {
+        case SettingValue::MemoRunning: {
             Line entry = prompt_line(32, input_memo_running);
             if (!entry.empty()) settings.memo_running = entry;
             redraw_text_cell(32);
             return;
         }
-        default: {
+        case SettingValue::MemoDone: {
             show_prompt(Prompt::AskAutoMessage);
             if (read_yes_no()) {
                 settings.memo_done.clear();
@@ -134,33 +120,34 @@ void Page1::edit_text_setting() {
             redraw_text_cell(32);
             return;
         }
+        default: return;  // the flags and the protocols are no text
     }
 }
 
-void Page1::toggle_flag() {
-    int flag = row - kFlagOffset;
+void Page1::toggle_flag(int flag) {
     bool* options = settings.options;
     options[flag] = !options[flag];
     // Deleting mail after receiving it needs mail to be received.
     if ((flag == kReceiveMail || flag == kDeleteMail) && !options[kReceiveMail] && options[kDeleteMail]) {
         options[kDeleteMail] = false;
-        show_switched_off(static_cast<std::int16_t>(kDeleteMail + kFlagOffset));
+        show_switched_off(row_of_flag(kDeleteMail));
     }
     // Unread messages either for all boards at once or board by board.
     if ((flag == kUnreadBoards || flag == kUnreadByBoard) && options[kUnreadBoards] && options[kUnreadByBoard]) {
         int other = flag == kUnreadBoards ? kUnreadByBoard : kUnreadBoards;
         options[other] = false;
-        show_switched_off(static_cast<std::int16_t>(other + kFlagOffset));
+        show_switched_off(row_of_flag(other));
     }
     cell = on_off_text(options[flag]);
     draw_value_cell(row, CellMode::Highlighted, cell);
 }
 
 void Page1::select() {
-    if (row <= kMemoDoneRow) {
-        edit_text_setting();
+    const SettingRow& setting = setting_on_row(kPage, row);
+    if (setting.value == SettingValue::Flag) {
+        toggle_flag(setting.flag);
     } else {
-        toggle_flag();
+        edit_text_setting(setting.value);
     }
 }
 
@@ -252,7 +239,7 @@ void leave_screen(bool transcript) {
 
 }  // namespace
 
-void draw_page1() { draw_settings_rows(kLabels, std::size(kLabels), row_value, Prompt::Page1Help); }
+void draw_page1() { draw_settings_rows(kPage, row_value, Prompt::Page1Help); }
 
 void page_on_screen(void (*draw_whole)()) { page_drawing = draw_whole; }
 

@@ -6,33 +6,25 @@
 #include "editor/page2_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
+#include "settings/setting_rows.h"
 #include "settings/settings.h"
 
 namespace {
 
-constexpr std::int16_t kFirstRow = 3;
-constexpr std::int16_t kUploadRow = 18;
-constexpr std::int16_t kDownloadRow = 19;
-// Rows 3 to 17 show option flags 14 to 28.
-constexpr int kFlagOffset = 11;
-
-constexpr std::string_view kLabels[] = {
-    page2_text::label_19, page2_text::label_20, page2_text::label_21, page2_text::label_22,
-    page2_text::label_23, page2_text::label_24, page2_text::label_25, page2_text::label_26,
-    page2_text::label_27, page2_text::label_28, page2_text::label_29, page2_text::label_30,
-    page2_text::label_31, page2_text::label_32, page2_text::label_33, page2_text::label_34,
-    page2_text::label_35,
-};
-static_assert(std::size(kLabels) == kDownloadRow - kFirstRow + 1);
+constexpr int kPage = 2;
+constexpr std::int16_t kLastRow = last_setting_row(kPage);
 
 CellText row_value(std::int16_t row) {
-    if (row == kUploadRow) return CellText(settings.upload_protocol);
-    if (row == kDownloadRow) return CellText(settings.download_protocol);
-    return CellText(on_off_text(settings.options[row + kFlagOffset]));
+    const SettingRow& setting = setting_on_row(kPage, row);
+    switch (setting.value) {
+        case SettingValue::UploadProtocol: return CellText(settings.upload_protocol);
+        case SettingValue::DownloadProtocol: return CellText(settings.download_protocol);
+        default: return CellText(on_off_text(settings.options[setting.flag]));
+    }
 }
 
 struct Page2Cursor {
-    std::int16_t row = kFirstRow;
+    std::int16_t row = kFirstSettingRow;
     CellText cell;
 };
 
@@ -50,7 +42,7 @@ void keep_file_kinds_exclusive(int changed) {
     for (int flag = kSimfile; flag <= kTxtfile; ++flag) {
         if (flag == changed || !settings.options[flag]) continue;
         settings.options[flag] = false;
-        show_switched_off(static_cast<std::int16_t>(flag - kFlagOffset));
+        show_switched_off(row_of_flag(flag));
         return;
     }
 }
@@ -85,7 +77,7 @@ void ask_chain_macro() {
     settings.options[kChainMacro] = true;
 }
 
-// Select on rows 3 to 17.
+// Select on an on/off setting.
 void toggle_flag(int flag) {
     bool& on = settings.options[flag];
     switch (flag) {
@@ -145,10 +137,10 @@ std::string_view next_protocol(std::string_view current) {
     return kYmodem;
 }
 
-void draw_page2() { draw_settings_rows(kLabels, std::size(kLabels), row_value, Prompt::Page2Help); }
+void draw_page2() { draw_settings_rows(kPage, row_value, Prompt::Page2Help); }
 
 PageExit edit_page2() {
-    cursor.row = kFirstRow;
+    cursor.row = kFirstSettingRow;
     cursor.cell = row_value(cursor.row);
     draw_page2_whole();
     std::int16_t& row = cursor.row;
@@ -156,22 +148,24 @@ PageExit edit_page2() {
 
     for (;;) {
         switch (key_command(read_key())) {
-            case KeyCommand::Up: move_cell_cursor(row, cell, -1, kFirstRow, kDownloadRow, row_value); break;
-            case KeyCommand::Down: move_cell_cursor(row, cell, +1, kFirstRow, kDownloadRow, row_value); break;
+            case KeyCommand::Up: move_cell_cursor(row, cell, -1, kFirstSettingRow, kLastRow, row_value); break;
+            case KeyCommand::Down: move_cell_cursor(row, cell, +1, kFirstSettingRow, kLastRow, row_value); break;
             case KeyCommand::Left: return PageExit::Left;
             case KeyCommand::Right: return PageExit::Right;
             case KeyCommand::Quit: return PageExit::Quit;
-            case KeyCommand::Select:
-                if (row == kUploadRow) {
+            case KeyCommand::Select: {
+                const SettingRow& setting = setting_on_row(kPage, row);
+                if (setting.value == SettingValue::UploadProtocol) {
                     settings.upload_protocol = next_protocol(settings.upload_protocol);
-                } else if (row == kDownloadRow) {
+                } else if (setting.value == SettingValue::DownloadProtocol) {
                     settings.download_protocol = next_protocol(settings.download_protocol);
                 } else {
-                    toggle_flag(row + kFlagOffset);
+                    toggle_flag(setting.flag);
                 }
                 cell = row_value(row);
                 draw_value_cell(row, CellMode::Highlighted, cell);
                 break;
+            }
             default: break;
         }
     }

@@ -6,6 +6,7 @@
 #include "editor/value_cell_texts.h"
 #include "output/console_output.h"
 #include "output/escapes.h"
+#include "settings/setting_rows.h"
 
 namespace {
 
@@ -29,14 +30,14 @@ void blank_value_cell(std::int16_t row, std::size_t count) {
 
 void show_switched_off(std::int16_t row) { draw_value_cell(row, CellMode::Normal, value_cell_text::off); }
 
-void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, Prompt help) {
-    constexpr std::int16_t kFirstRow = 3;
-    goto_xy(1, kFirstRow);
+void draw_settings_rows(int page, RowValue value, Prompt help) {
+    goto_xy(1, kFirstSettingRow);
     clear_screen(0);  // the banner of row 1 stays
-    goto_xy(1, kFirstRow);
-    for (std::int16_t i = 0; i < count; ++i) {
-        Line line(labels[i]);
-        append_shown(line, value(static_cast<std::int16_t>(kFirstRow + i)));
+    goto_xy(1, kFirstSettingRow);
+    for (const SettingRow& setting : kSettingRows) {
+        if (setting.page != page) continue;
+        Line line(setting.label);
+        append_shown(line, value(setting.row));
         line.push_back('\n');
         console_write(line);
     }

@@ -27,9 +27,9 @@ void show_switched_off(std::int16_t row);
 // A page's value of a screen row.
 using RowValue = CellText (*)(std::int16_t row);
 
-// Draws a settings page from row 3: each label, the row's value and a line
-// end, then the page's key help.
-void draw_settings_rows(const std::string_view* labels, std::int16_t count, RowValue value, Prompt help);
+// Draws settings page 1 or 2 from row 3: each setting's label, the row's
+// value and a line end, then the page's key help.
+void draw_settings_rows(int page, RowValue value, Prompt help);
 // Up and Down: the cursor leaves its cell in normal mode and goes one row
 // up or down (delta -1 or +1), wrapping between first and last; the new
 // row's value is loaded and highlighted.

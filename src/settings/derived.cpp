@@ -5,14 +5,6 @@
 
 using namespace derived_text;
 
-// The order here is the order of the codes in $z.
-const OptionCode kOptionCodes[kOptionCodeCount] = {
-    {code_ai, 8},  {code_of, 9},  {code_tl, 25}, {code_cl, 10}, {code_rm, 1},  {code_dm, 2},  {code_bn, 3},
-    {code_bs, 4},  {code_fn, 5},  {code_gn, 6},  {code_rl, 7},  {code_ds, 14}, {code_dg, 15}, {code_dp, 16},
-    {code_dt, 17}, {code_nr, 18}, {code_df, 19}, {code_bl, 12}, {code_ev, 11}, {code_ul, 13}, {code_lm, 21},
-    {code_lf, 22}, {code_lg, 23}, {code_ll, 24}, {code_al, 20}, {code_mc, 27}, {code_oo, 28}, {code_at, 0},
-};
-
 const ProtocolCode kProtocolCodes[kProtocolCount] = {
     {kYmodem, code_yy, code_zy},
     {kYmodemG, code_yg, code_zg},
@@ -83,7 +75,11 @@ BoardLists build_board_number_lists() {
         const BoardEntry& board = settings.boards[i];
         if (!board.search || !board.password.empty()) continue;
         ++counter;
-        Line& list = counter <= 31 ? lists.first : counter <= 62 ? lists.second : lists.third;
+        // The third list also takes what a read file or an import brings
+        // beyond the board list's limit.
+        Line& list = counter <= kBoardNumbersPerList       ? lists.first
+                     : counter <= 2 * kBoardNumbersPerList ? lists.second
+                                                           : lists.third;
         list.append(board_number(board));
     }
     return lists;

@@ -1,20 +1,14 @@
 #pragma once
 // The macro variables that are computed from the settings rather than copied
 // from one field: the option codes ($z), the board lists ($U to $Z) and the
-// external macro list ($L). Both writers take them from here, and the reader
-// uses the same code tables to turn $z back into flags.
+// external macro list ($L). Both writers take them from here; the option
+// codes come from the settings table, and the reader turns $z back into
+// flags through that table and the protocol codes here.
 #include <string_view>
 
+#include "settings/setting_rows.h"
 #include "settings/settings.h"
 #include "text/text.h"
-
-// One two-letter code of $z and the flag it carries; flag 0 is auto_message.
-struct OptionCode {
-    std::string_view code;
-    int flag;
-};
-inline constexpr int kOptionCodeCount = 28;
-extern const OptionCode kOptionCodes[kOptionCodeCount];
 
 // A protocol name and its codes in $z. Entry 0 (YMODEM) is what a $z without
 // a code of its kind means.
@@ -25,6 +19,15 @@ struct ProtocolCode {
 };
 inline constexpr int kProtocolCount = 4;
 extern const ProtocolCode kProtocolCodes[kProtocolCount];
+
+// $Z, $Y and $X take 31 board numbers each (124 bytes): the board list
+// lets no more searched boards without a password be chosen than the three
+// hold. Of searched boards with a password it lets 27 be chosen: entries of
+// the longest kind (14 bytes with their blank) fill one and a half of $U, $V
+// and $W.
+inline constexpr int kBoardNumbersPerList = 31;
+inline constexpr int kMaxSearchedWithoutPassword = 3 * kBoardNumbersPerList;
+inline constexpr int kMaxSearchedWithPassword = 27;
 
 // Three lists that share out one family of boards.
 struct BoardLists {

@@ -6,6 +6,7 @@
 #include "settings/derived.h"
 #include "settings/macro_source.h"
 #include "settings/macro_source_texts.h"
+#include "settings/setting_rows.h"
 #include "settings/settings.h"
 
 using namespace macro_source_text;
@@ -74,7 +75,6 @@ void read_board_line(std::string_view line) {
     BoardEntry& board = settings.boards[++settings.board_count];
     board = BoardEntry{};
     board.search = line[1] == search_on[0];
-    if (board.search) ++settings.search_count;
     if (line.size() > 2 && line[2] == variable_mark[0]) {
         std::string_view password = line.substr(3, 8);
         if (password != no_password) board.password = strip_blanks(password);
@@ -82,7 +82,6 @@ void read_board_line(std::string_view line) {
     } else {
         board.title = line.substr(2);
     }
-    if (board.search && !board.password.empty()) ++settings.search_password_count;
 }
 
 bool is_board_line(std::string_view line) {

@@ -21,6 +21,17 @@ void init_settings() {
     settings.upload_protocol = kYmodem;
 }
 
+SearchedBoards count_searched_boards() {
+    SearchedBoards searched;
+    for (int i = 1; i <= settings.board_count; ++i) {
+        const BoardEntry& board = settings.boards[i];
+        if (!board.search) continue;
+        ++searched.all;
+        if (!board.password.empty()) ++searched.with_password;
+    }
+    return searched;
+}
+
 void new_macro_defaults() {
     settings.options[kUnreadBoards] = true;
     settings.options[kNewFileSearch] = true;

@@ -10,7 +10,8 @@ inline constexpr int kMaxBoards = 100;
 inline constexpr int kMaxExternalMacros = 9;
 inline constexpr int kOptionFlags = 28;
 
-// Option flag i is setting i + 5; the few that other code names.
+// Option flag i is setting i + 5: the on/off settings 6 to 33 (the table
+// of settings/setting_rows.h places each on its page).
 enum OptionFlag : int {
     kReceiveMail = 1,
     kDeleteMail = 2,
@@ -18,17 +19,30 @@ enum OptionFlag : int {
     kUnreadByBoard = 4,
     kNewFileSearch = 5,
     kBulletinCorner = 6,
+    kAccessLog = 7,
     kAutoLogin = 8,
+    kAutoLogoff = 9,
+    kCloseLogAtLogoff = 10,
     kHostEnvironment = 11,
     kBoardListUpdate = 12,
     kUserList = 13,
     kSimfile = 14,
+    kGenfile = 15,
+    kPadfile = 16,
     kTxtfile = 17,
+    kNoBacklog = 18,
+    kStopDisplay = 19,
+    kLogPerAccess = 20,
+    kSplitMail = 21,
+    kSplitNewFiles = 22,
+    kSplitBulletin = 23,
+    kSplitAccessLog = 24,
     kTelegramReply = 25,
     kReverseConnection = 26,
     kExternalMacros = 27,
     kChainMacro = 28,
 };
+static_assert(kChainMacro == kOptionFlags);
 
 struct BoardEntry {
     Text<46> title;      // the host's row; its first 4 bytes are the board number
@@ -56,8 +70,6 @@ struct PilotSettings {
     Text<12> chain_macro;
     BoardEntry boards[kMaxBoards + 1];  // rows 1 to 100
     std::int16_t board_count = 0;
-    std::int16_t search_count = 0;
-    std::int16_t search_password_count = 0;
     Text<12> external_macros[kMaxExternalMacros + 1];  // entries 1 to 9
     std::int16_t external_macro_count = 0;
 };
@@ -90,6 +102,16 @@ inline constexpr std::string_view kYmodem = "YMODEM  ";
 inline constexpr std::string_view kYmodemG = "YMODEM-G";
 inline constexpr std::string_view kZmodem = "ZMODEM  ";
 inline constexpr std::string_view kMlink = "MLINK   ";
+
+// Boards 1 to board_count that the run searches, and how many of them have
+// a password. Counted from the rows each time (100 of them at most), so the
+// pages, the reader and the import have no counters to keep in step.
+struct SearchedBoards {
+    int all = 0;
+    int with_password = 0;
+    int without_password() const { return all - with_password; }
+};
+SearchedBoards count_searched_boards();
 
 // Start values of all three records.
 void init_settings();

@@ -186,8 +186,8 @@ TEST_F(ImportTest, KeepsKnownBoardsAndAppendsNewOnes) {
                                    {"#006 NEW6     new text again", "", false},
                                    {"#007 NEW7     second new", "", false}};
     EXPECT_EQ(boards(), expected);
-    EXPECT_EQ(settings.search_count, 2);
-    EXPECT_EQ(settings.search_password_count, 1);
+    EXPECT_EQ(count_searched_boards().all, 2);
+    EXPECT_EQ(count_searched_boards().with_password, 1);
     EXPECT_EQ(script::output(), sjis("ログ内容の読み込み : \"cap.log\" ... Wait\b\b\b\bCompleted\n"));
 }
 
@@ -209,12 +209,10 @@ TEST_F(ImportTest, LogWithoutBoardLinesKeepsTheList) {
     for (const Case& c : cases) {
         SetUp();
         set_boards(before);
-        settings.search_count = 1;
-        settings.search_password_count = 1;
         EXPECT_EQ(import(c.log), 1) << c.what;
         EXPECT_EQ(boards(), before) << c.what;
-        EXPECT_EQ(settings.search_count, 1) << c.what;
-        EXPECT_EQ(settings.search_password_count, 1) << c.what;
+        EXPECT_EQ(count_searched_boards().all, 1) << c.what;
+        EXPECT_EQ(count_searched_boards().with_password, 1) << c.what;
         EXPECT_EQ(script::output(), sjis("ログ内容の読み込み : \"cap.log\" ... Wait\b\b\b\bError\n"
                                          "\aログにボードリストがありません.\n"))
             << c.what;

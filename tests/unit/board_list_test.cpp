@@ -45,10 +45,6 @@ protected:
     static void set_board(int b, bool search, const std::string& password) {
         settings.boards[b].search = search;
         settings.boards[b].password = password;
-        if (search) {
-            ++settings.search_count;
-            if (!password.empty()) ++settings.search_password_count;
-        }
     }
 
     // Runs the screen on the events already queued followed by `keys`.
@@ -76,6 +72,7 @@ TEST_F(BoardList, PagingResults) {
         {40, true, {kRight, kRight, kRight}, PageExit::Right},
         {40, true, {"6", "6", "6"}, PageExit::Right},
         {40, false, {kLeft, kLeft, kLeft}, PageExit::Left},
+        {32, false, {kLeft, kLeft}, PageExit::Left},  // opens on boards 17 to 32
         {40, true, {kRight, kLeft, kLeft}, PageExit::Left},
         {40, true, {kRight, "q"}, PageExit::Quit},
         {3, true, {"Q"}, PageExit::Quit},
@@ -172,8 +169,8 @@ TEST_F(BoardList, SelectSwitchesSearchAndCounters) {
     EXPECT_TRUE(settings.boards[1].search);
     EXPECT_TRUE(settings.boards[2].search);
     EXPECT_FALSE(settings.boards[3].search);
-    EXPECT_EQ(settings.search_count, 2);
-    EXPECT_EQ(settings.search_password_count, 1);
+    EXPECT_EQ(count_searched_boards().all, 2);
+    EXPECT_EQ(count_searched_boards().with_password, 1);
     EXPECT_EQ(r.screen.text(3, 51, 14), sjis("検索する　 ( )"));
     EXPECT_EQ(r.screen.text(4, 51, 14), sjis("検索する　 (P)"));
     EXPECT_TRUE(r.screen.reverse_span(5, 51, 14));
@@ -196,8 +193,8 @@ TEST_F(BoardList, NinetyThreeSearchedBoardsRefuseAnyMore) {
     r = run(true, {kDown, "\r", kDown});
     ASSERT_EQ(r.code, 1);
     EXPECT_FALSE(settings.boards[2].search);
-    EXPECT_EQ(settings.search_count, 93);
-    EXPECT_EQ(settings.search_password_count, 0);
+    EXPECT_EQ(count_searched_boards().all, 93);
+    EXPECT_EQ(count_searched_boards().with_password, 0);
     // The next key brought the key help back.
     EXPECT_EQ(r.screen.row(23), sjis("        [RET][SPACE]: 変更  [P]: パスワード設定  [Q]: 戻る"));
     EXPECT_EQ(r.screen.bells(), 1);
@@ -208,7 +205,15 @@ TEST_F(BoardList, NinetyThreeSearchedBoardsRefuseAnyMore) {
     ASSERT_EQ(r.code, -1);
     EXPECT_TRUE(settings.boards[1].search);
     EXPECT_FALSE(settings.boards[3].search);
-    EXPECT_EQ(settings.search_count, 93);
+    EXPECT_EQ(count_searched_boards().all, 93);
+    // Boards with a password count for their own limit, not for this one.
+    for (int b = 4; b <= 13; ++b) set_board(b, true, "pw");
+    script::reset();
+    r = run(true, {kDown, kDown, "\r", "q"});
+    ASSERT_EQ(r.code, -1);
+    EXPECT_TRUE(settings.boards[3].search);
+    EXPECT_EQ(count_searched_boards().all, 94);
+    EXPECT_EQ(r.screen.bells(), 0);
 }
 
 // Boards 3 to 29 are searched with a password: that list is full.
@@ -237,8 +242,18 @@ TEST_F(BoardList, TwentySevenPasswordBoardsRefuseMore) {
     EXPECT_FALSE(settings.boards[1].search);
     EXPECT_EQ(settings.boards[1].password, "pw");
     EXPECT_TRUE(settings.boards[2].search);
-    EXPECT_EQ(settings.search_count, 28);
-    EXPECT_EQ(settings.search_password_count, 27);
+    EXPECT_EQ(count_searched_boards().all, 28);
+    EXPECT_EQ(count_searched_boards().with_password, 27);
+
+    // Switching a searched password board off makes room for another one.
+    script::reset();
+    Outcome r = run(true, {kDown, kDown, "\r", kUp, kUp, "\r"});
+    ASSERT_EQ(r.code, 1);
+    EXPECT_NE(r.screen.row(22), limit);
+    EXPECT_FALSE(settings.boards[3].search);
+    EXPECT_TRUE(settings.boards[1].search);
+    EXPECT_EQ(count_searched_boards().all, 28);
+    EXPECT_EQ(count_searched_boards().with_password, 27);
 }
 
 TEST_F(BoardList, PasswordQuestion) {
@@ -274,8 +289,8 @@ TEST_F(BoardList, PasswordQuestion) {
         EXPECT_FALSE(script::last_line_echo()) << where;  // a password is typed unseen
         EXPECT_EQ(settings.boards[1].password, c.password) << where;
         EXPECT_EQ(settings.boards[1].search, c.search) << where;
-        EXPECT_EQ(settings.search_count, c.search_count + 1) << where;
-        EXPECT_EQ(settings.search_password_count, c.password_count) << where;
+        EXPECT_EQ(count_searched_boards().all, c.search_count + 1) << where;
+        EXPECT_EQ(count_searched_boards().with_password, c.password_count) << where;
         EXPECT_EQ(r.screen.text(3, 61, 4), *c.password ? " (P)" : " ( )") << where;
         EXPECT_TRUE(r.screen.reverse_span(3, 51, 14)) << where;
         EXPECT_EQ(r.screen.row(23), sjis("        [RET][SPACE]: 変更  [P]: パスワード設定  [Q]: 戻る")) << where;
@@ -294,16 +309,19 @@ TEST_F(BoardList, PasswordQuestionIsAskedAfterTheInput) {
 }
 
 // Removing the password of a searched board makes it one of the boards
-// searched without a password, whose list holds 93.
+// searched without a password, whose list holds 93. A board that had no
+// password stays as it was, also beyond 93 (as a file read in can bring).
 TEST_F(BoardList, RemovingAPasswordKeepsTheLimitOfNinetyThree) {
     struct Case {
         int others;  // searched boards without a password besides board 1
+        const char* password;  // board 1's
         bool still_searched;
-    } cases[] = {{93, false}, {92, true}};
+        int searched;
+    } cases[] = {{93, "pw", false, 93}, {92, "pw", true, 93}, {93, "", true, 94}};
     for (const Case& c : cases) {
         SetUp();
         make_boards(1 + c.others);
-        set_board(1, true, "pw");
+        set_board(1, true, c.password);
         for (int b = 2; b <= 1 + c.others; ++b) set_board(b, true, "");
         script::keys("p");
         script::line("");
@@ -311,8 +329,8 @@ TEST_F(BoardList, RemovingAPasswordKeepsTheLimitOfNinetyThree) {
         ASSERT_EQ(r.code, -1);
         EXPECT_EQ(settings.boards[1].password, "");
         EXPECT_EQ(settings.boards[1].search, c.still_searched) << c.others;
-        EXPECT_EQ(settings.search_count, 93);
-        EXPECT_EQ(settings.search_password_count, 0);
+        EXPECT_EQ(count_searched_boards().all, c.searched);
+        EXPECT_EQ(count_searched_boards().with_password, 0);
         EXPECT_EQ(r.screen.text(3, 51, 14), c.still_searched ? sjis("検索する　 ( )") : sjis("検索しない ( )"));
     }
 }
@@ -322,7 +340,7 @@ TEST_F(BoardList, InsertDeleteAndOtherKeysAreIgnored) {
     Outcome r = run(true, {"i", "d", "x", "q"});
     ASSERT_EQ(r.code, -1);
     EXPECT_EQ(r.result, PageExit::Quit);
-    EXPECT_EQ(settings.search_count, 0);
+    EXPECT_EQ(count_searched_boards().all, 0);
     EXPECT_TRUE(r.screen.reverse_span(3, 51, 14));
 }
 

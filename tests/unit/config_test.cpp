@@ -44,6 +44,7 @@ TEST(ToolConfigLines, KeysOnlyAtFirstByteExactCaseLastValidWins) {
         {{"key_left 5", "key_left x", "key_left"}, MachineType::PC98, 5, 12, 11, 10, ""},
         {{"key_left 5", "key_left 7"}, MachineType::PC98, 7, 12, 11, 10, ""},
         {{"key_left $", "key_right -", "key_up 1x", "key_down $1G"}, MachineType::PC98, 8, 12, 11, 10, ""},
+        {{"key_down $0F", "key_up $fA"}, MachineType::PC98, 8, 12, 250, 15, ""},
         {{"\tkey_left 1", "KEY_LEFT 1", "; key_left 1"}, MachineType::PC98, 8, 12, 11, 10, ""},
     };
     for (const ToolLines& c : cases) {

@@ -88,6 +88,32 @@ TEST(PasswordLists, FirstListThatStillFits) {
     EXPECT_EQ(build_board_number_lists().first.view(), number(21));
 }
 
+// An entry counts with its blank: 17 entries of 14 bytes and "0018;QQ "
+// make 246 bytes, so a third password of 3 bytes ends the first list at
+// 255 with its blank, and one of 4 would make it 256.
+TEST(PasswordLists, AnEntryFitsWithItsBlank) {
+    struct Case {
+        std::string password;
+        bool in_first;
+    } cases[] = {{"RRR", true}, {"RRRS", false}};
+    for (const Case& c : cases) {
+        init_settings();
+        std::string first;
+        for (int n = 1; n <= 17; ++n) {
+            add_board(n, true, "PASSWORD");
+            first += number(n) + ";PASSWORD ";
+        }
+        add_board(18, true, "QQ");
+        add_board(19, true, c.password);
+        add_board(20, true, "TT");  // 246 + 2 + 6: fits where 4 bytes do not
+        first += number(18) + ";QQ ";
+        std::string entry = number(19) + ";" + c.password;
+        BoardLists lists = build_password_board_lists();
+        EXPECT_EQ(lists.first.view(), c.in_first ? first + entry : first + number(20) + ";TT") << c.password;
+        EXPECT_EQ(lists.second.view(), c.in_first ? number(20) + ";TT" : entry) << c.password;
+    }
+}
+
 TEST(PasswordLists, FullListsDropTheRestAndShortTitles) {
     init_settings();
     for (int n = 1; n <= 60; ++n) add_board(n, true, "PASSWORD");

@@ -388,8 +388,8 @@ TEST(ReadSource, RoundTripWithTheListedExceptions) {
         EXPECT_FALSE(settings.boards[2].search);
         EXPECT_EQ(settings.boards[3].password.view(), "");
         EXPECT_EQ(settings.boards[4].title.view(), "0005 E");
-        EXPECT_EQ(settings.search_count, 3);
-        EXPECT_EQ(settings.search_password_count, 1);
+        EXPECT_EQ(count_searched_boards().all, 3);
+        EXPECT_EQ(count_searched_boards().with_password, 1);
         // The trailing empty entry is gone; the one between stays.
         ASSERT_EQ(settings.external_macro_count, 2);
         EXPECT_EQ(settings.external_macros[1].view(), "A.MBC");
@@ -540,8 +540,8 @@ TEST(ReadSource, BoardLinesAndBlocks) {
         EXPECT_EQ(settings.boards[i + 1].password.view(), rows[i].password) << i + 1;
         EXPECT_EQ(settings.boards[i + 1].search, rows[i].search) << i + 1;
     }
-    EXPECT_EQ(settings.search_count, 4);
-    EXPECT_EQ(settings.search_password_count, 3);
+    EXPECT_EQ(count_searched_boards().all, 4);
+    EXPECT_EQ(count_searched_boards().with_password, 3);
 }
 
 TEST(ReadSource, BlockAtTheEndAndMoreThanAHundredBoards) {
@@ -557,7 +557,7 @@ TEST(ReadSource, BlockAtTheEndAndMoreThanAHundredBoards) {
     lines.push_back("    $x = \"last\"");
     ASSERT_EQ(read_text(dir, crlf(lines)), -1);
     EXPECT_EQ(settings.board_count, 100);
-    EXPECT_EQ(settings.search_count, 100);
+    EXPECT_EQ(count_searched_boards().all, 100);
     EXPECT_EQ(settings.boards[100].title.view(), "1100 B");
     EXPECT_EQ(settings.log_header.view(), "last");
 }

@@ -95,6 +95,36 @@ TEST_F(Page1Test, FirstScreenShowsBannerLabelsValuesAndKeyHelp) {
     for (int row = 4; row <= 20; ++row) EXPECT_FALSE(highlighted(s, row)) << row;
 }
 
+// Every row of the page shows its own setting's label in columns 1 to 40.
+TEST_F(Page1Test, EveryRowShowsItsLabel) {
+    struct Row {
+        int row;
+        const char* label;
+    } rows[] = {
+        {3, "  1. [ ログファイル名ヘッダ  (必須) ] : "},
+        {4, "  2. [ テキストディレクトリ  (必須) ] : "},
+        {5, "  3. [ 転送処理ファイル名           ] : "},
+        {6, "  4. [ 処理中のメモの内容           ] : "},
+        {7, "  5. [ 処理後のメモの内容           ] : "},
+        {8, "  6. [ メール自動受信               ] : "},
+        {9, "  7. [ メール受信後削除             ] : "},
+        {10, "  8. [ メッセージボード未読処理     ] : "},
+        {11, "  9. [ メッセージボード毎未読処理   ] : "},
+        {12, " 10. [ ファイルボード新規検索       ] : "},
+        {13, " 11. [ 伝言板記録処理               ] : "},
+        {14, " 12. [ アクセスログを記録           ] : "},
+        {15, " 13. [ オートログイン               ] : "},
+        {16, " 14. [ オートログオフ               ] : "},
+        {17, " 15. [ ログオフ待機時のログクローズ ] : "},
+        {18, " 16. [ ホストの環境設定             ] : "},
+        {19, " 17. [ ボードリストの作成・更新     ] : "},
+        {20, " 18. [ ユーザーリストの記録         ] : "},
+    };
+    EditorRun r = run();
+    ASSERT_EQ(r.code, 1);
+    for (const Row& row : rows) EXPECT_EQ(r.screen.text(row.row, 1, 40), sjis(row.label)) << row.row;
+}
+
 TEST_F(Page1Test, CursorWrapsAtBothEnds) {
     struct Case {
         const char* keys;

@@ -69,6 +69,35 @@ TEST_F(Page2Test, ShowsSettings19To35WithKeyHelp) {
     EXPECT_EQ(r.screen.unknown_sequences(), 0);
 }
 
+// Every row of the page shows its own setting's label in columns 1 to 40.
+TEST_F(Page2Test, EveryRowShowsItsLabel) {
+    struct Row {
+        int row;
+        const char* label;
+    } rows[] = {
+        {3, " 19. [ Simfile の処理               ] : "},
+        {4, " 20. [ Genfile の処理               ] : "},
+        {5, " 21. [ Padfile の処理               ] : "},
+        {6, " 22. [ Txtfile の処理               ] : "},
+        {7, " 23. [ バックログ記録の禁止         ] : "},
+        {8, " 24. [ 処理中の画面表示を停止       ] : "},
+        {9, " 25. [ アクセス毎ログ               ] : "},
+        {10, " 26. [ 受信メールを分割記録         ] : "},
+        {11, " 27. [ ファイル新規検索を分割記録   ] : "},
+        {12, " 28. [ 伝言板を分割記録             ] : "},
+        {13, " 29. [ アクセスログを分割記録       ] : "},
+        {14, " 30. [ 電報の自動返信処理           ] : "},
+        {15, " 31. [ リバース接続                 ] : "},
+        {16, " 32. [ 外部マクロ起動               ] : "},
+        {17, " 33. [ 終了時に他のマクロに移行     ] : "},
+        {18, " 34. [ アップロードプロトコル       ] : "},
+        {19, " 35. [ ダウンロードプロトコル       ] : "},
+    };
+    PageRun r = run();
+    ASSERT_EQ(r.code, 1);
+    for (const Row& row : rows) EXPECT_EQ(r.screen.text(row.row, 1, 40), sjis(row.label)) << row.row;
+}
+
 TEST_F(Page2Test, CursorWrapsAndArrowsLeaveThePage) {
     struct Case {
         const char* keys;
