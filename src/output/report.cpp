@@ -6,7 +6,7 @@
 
 void report_start(std::string_view label, std::string_view path) {
     console_write(label);
-    console_write(path);
+    console_write_name(path);
     console_write(report_text::wait_suffix);
 }
 

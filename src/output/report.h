@@ -3,7 +3,8 @@
 // that every reader and writer shares.
 #include <string_view>
 
-// Writes label + path + "\" ... Wait", without a line end.
+// Writes label + path + "\" ... Wait", without a line end; the path as the
+// host names it (console_write_name).
 void report_start(std::string_view label, std::string_view path);
 // Puts "Completed" over "Wait" and ends the line.
 void report_completed();

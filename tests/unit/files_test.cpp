@@ -108,15 +108,16 @@ TEST_F(Files, FullPathSplitsOnlyAtSingleByteSeparators) {
 
 // ---- the program's directory ------------------------------------------------
 
-TEST_F(Files, ProgramDirectoryOnlyWhenItFitsADosDirectory) {
-    const std::string fits = "/" + std::string(65, 'd') + "/";  // 67 bytes
+TEST_F(Files, ProgramDirectoryIsTakenWhole) {
+    const std::string dos = "/" + std::string(65, 'd') + "/";   // 67 bytes, a DOS directory's most
+    const std::string deep = "/" + std::string(66, 'd') + "/" + std::string(250, 'e') + "/";
     struct Case {
         bool known;
         std::string file, dir;
     } cases[] = {
         {true, "/usr/local/bin/velmir", "/usr/local/bin/"},
-        {true, fits + "velmir", fits},
-        {true, "/" + std::string(66, 'd') + "/velmir", ""},  // 68 bytes: unknown, not cut
+        {true, dos + "velmir", dos},
+        {true, deep + "velmir", deep},  // a host folder: never cut, never unknown
         {true, "velmir", ""},
         {false, "", ""},
     };
