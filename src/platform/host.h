@@ -38,7 +38,8 @@ bool program_file(HostPath& out);
 // An environment variable; false when it is unset.
 bool environment(const char* name, HostPath& out);
 // Entry `index` (from 0) of the PATH search list, split the host's way;
-// false past the last one. An entry that does not fit comes back empty.
+// false past the last one. An entry that does not fit comes back full,
+// naming nothing.
 bool path_entry(int index, HostPath& out);
 // The current directory; false when the host cannot tell it.
 bool current_directory(HostPath& out);

@@ -55,8 +55,9 @@ bool path_entry(int index, HostPath& out) {
     for (int i = 0;; ++i) {
         std::size_t colon = rest.find(':');
         if (i == index) {
-            // An entry too long to open is no folder to look in.
-            if (!take_whole(rest.substr(0, colon), out)) out.clear();
+            // An entry too long to open fills the HostPath: it names
+            // nothing (empty would name the current folder).
+            out = rest.substr(0, colon);
             return true;
         }
         if (colon == std::string_view::npos) return false;
