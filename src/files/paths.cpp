@@ -71,7 +71,6 @@ bool is_separator_at(std::string_view s, std::size_t i) {
 bool resolve_path(std::string_view path, char* out, std::size_t size) {
     std::size_t n = 0;
     out[0] = '\0';
-    if (path.size() >= HostPath::capacity) return false;
     if (!map_drive(path, out, size, n)) return false;
     if (!copy_with_slashes(path, out, size, n)) return false;
     if (n != 0 && !platform::entry_exists(out)) match_case(out, n);

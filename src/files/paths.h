@@ -23,11 +23,11 @@ std::size_t directory_length(std::string_view path);
 // mapped, "\" made "/", and each component that does not exist exactly
 // matched without regard to ASCII case (an exact match first). Components
 // that exist in no case are kept as given: the file may be about to be
-// created. False when the result does not fit in `size` bytes, and for a
-// full HostPath (one that did not fit).
+// created. False when the result and its NUL do not fit in `size` bytes.
 bool resolve_path(std::string_view path, char* out, std::size_t size);
 
-// Room for a resolved host path and its NUL.
+// Room for a resolved host path and its NUL: a full HostPath (one that did
+// not fit) does not fit here either.
 inline constexpr std::size_t kHostPathBytes = HostPath::capacity + 1;
 
 // The running program's directory with its final separator, or empty when
