@@ -136,13 +136,17 @@ class UTF8FolderNames(HostPathRun):
                     self.assertIn(b'"' + shown + b'/' + name + b'" ... Wait\b\b\b\bCompleted', out)
 
     def test_not_valid_utf8_is_shown_as_its_bytes(self):
-        folder = self.dir.path.encode() + b'/' + sj('日本')
-        os.makedirs(folder)
-        with open(folder + b'/host1.mac', 'wb') as f:
-            f.write(source(b'hst1'))
-        code, out, _ = self.velmir('-C', os.fsdecode(folder + b'/host1.mac'), env={'LC_ALL': 'C.UTF-8'})
-        self.assertEqual(code, 0, out)
-        self.assertIn(b'"' + folder + b'/host1.mac" ... Wait', out)
+        # cp932 names: 日本 starts with no UTF-8 lead byte; E6h 40h starts
+        # like a three-byte character that the next byte does not go on.
+        for name in (sj('日本'), b'\xe6\x40a'):
+            with self.subTest(name=name):
+                folder = self.dir.path.encode() + b'/' + name
+                os.makedirs(folder)
+                with open(folder + b'/host1.mac', 'wb') as f:
+                    f.write(source(b'hst1'))
+                code, out, _ = self.velmir('-C', os.fsdecode(folder + b'/host1.mac'), env={'LC_ALL': 'C.UTF-8'})
+                self.assertEqual(code, 0, out)
+                self.assertIn(b'"' + folder + b'/host1.mac" ... Wait', out)
 
     def test_shown_as_itself_on_a_utf8_terminal(self):
         path = self.settings_in('日本')
