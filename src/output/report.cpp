@@ -28,3 +28,10 @@ void fail_open(std::string_view message) {
     console_line();
     fail_with(message);
 }
+
+void fail_open_naming(std::string_view before, std::string_view path, std::string_view after) {
+    console_line();
+    console_write(before);
+    console_write_name(path);
+    fail_with(after);
+}
