@@ -6,7 +6,8 @@
 //
 // Host paths are NUL-terminated byte strings that the program has already
 // resolved (drive letters mapped, "\" made "/", case matched): raw bytes on
-// POSIX, cp932 on Windows (the host converts them for its wide calls).
+// POSIX, cp932 on Windows (the host converts them for its wide calls). They
+// are as long as a HostPath holds, shorter than HostPath::capacity.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
