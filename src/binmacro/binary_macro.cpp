@@ -101,9 +101,9 @@ WriteReport check_binary_macro_fits() {
 WriteReport write_binary_macro() {
     static MacroImage image;
     static files::OutputFile file;
-    Line path = launcher_path(file_extension);
+    HostPath path = launcher_path(file_extension);
     // The console shows the extension in lower case.
-    Line shown = launcher_path(shown_extension);
+    HostPath shown = launcher_path(shown_extension);
     report_start(creating, shown);
     build_macro_image(image);
     if (!log_header_names_a_file()) return create_failure();

@@ -28,12 +28,7 @@ void apply_terminal_config_line(std::string_view line) {
 void read_terminal_config(std::string_view path) {
     using namespace config_text;
     static files::TextReader reader;
-    if (!files::open_text(reader, path)) {
-        Line message(zor_open_prefix);
-        message.append(path);
-        message.append(zor_open_suffix);
-        fail_open(message);
-    }
+    if (!files::open_text(reader, path)) fail_open_naming(zor_open_prefix, path, zor_open_suffix);
     report_start(zor_reading, path);
     Line line;
     while (settings.text_directory.empty() || settings.macro_directory.empty()) {

@@ -23,12 +23,14 @@ void show_usage() {
         console_line(line);
 }
 
-// A host path the program holds as text, NUL-terminated for the host calls.
-struct HostPath {
-    char bytes[Line::capacity + 1];
-    explicit HostPath(std::string_view path) {
-        path.copy(bytes, Line::capacity);
-        bytes[path.size() < Line::capacity ? path.size() : Line::capacity] = '\0';
+// A host path the program holds as text, NUL-terminated for the host calls
+// (a full HostPath, one that did not fit, stays full and names nothing).
+struct HostName {
+    char bytes[files::kHostPathBytes];
+    explicit HostName(std::string_view path) {
+        std::size_t n = path.size() < HostPath::capacity ? path.size() : HostPath::capacity;
+        path.copy(bytes, n);
+        bytes[n] = '\0';
     }
 };
 
@@ -36,30 +38,30 @@ struct HostPath {
 bool make_folders(std::string_view folder) {
     for (std::size_t i = 1; i <= folder.size(); ++i) {
         if (i < folder.size() && !files::is_separator_at(folder, i)) continue;
-        HostPath part(folder.substr(0, i));
+        HostName part(folder.substr(0, i));
         if (platform::file_kind(part.bytes) == platform::FileKind::Missing && !platform::make_directory(part.bytes))
             return false;
     }
-    return platform::file_kind(HostPath(folder).bytes) == platform::FileKind::Directory;
+    return platform::file_kind(HostName(folder).bytes) == platform::FileKind::Directory;
 }
 
 // Where a new VELMIR.CFG goes: the program's directory, or, when that may
 // not be written (an installed program), the user's own folder, made if
 // missing. Without either it stays the program's directory, whose failure
 // is then reported.
-Line new_tool_config_path() {
-    Text<67> directory = files::program_directory();
-    Line path(directory);
+HostPath new_tool_config_path() {
+    HostPath directory = files::program_directory();
+    HostPath path(directory);
     path.append(driver_text::tool_config_name);
     // An unknown program directory leaves the current one in its place.
-    if (platform::is_writable(directory.empty() ? "." : HostPath(directory).bytes)) return path;
-    Line folder = user_config_folder();
+    if (platform::is_writable(directory.empty() ? "." : HostName(directory).bytes)) return path;
+    HostPath folder = user_config_folder();
     if (folder.empty() || !make_folders(folder)) return path;
     return files::join_path(folder, driver_text::tool_config_name);
 }
 
 void load_tool_config() {
-    Line found = search_config_file(driver_text::tool_config_name, user_config_folder());
+    HostPath found = search_config_file(driver_text::tool_config_name, user_config_folder());
     if (!found.empty()) {
         read_tool_config(found);
         if (tool_config.version == driver_text::tool_version) return;
@@ -75,7 +77,7 @@ void load_tool_config() {
 }
 
 void load_terminal_config() {
-    Line found = search_config_file(driver_text::terminal_config_name);
+    HostPath found = search_config_file(driver_text::terminal_config_name);
     if (found.empty()) {
         console_line(driver_text::terminal_config_missing);
         return;
@@ -84,7 +86,7 @@ void load_terminal_config() {
 }
 
 void load_settings() {
-    Line& name = run_options.settings_name;
+    HostPath& name = run_options.settings_name;
     if (name.empty()) {
         new_macro_defaults();
         return;
@@ -94,7 +96,7 @@ void load_settings() {
     if (!split.directory.empty()) {
         settings.macro_directory = split.directory;
     } else {
-        Line joined(settings.macro_directory);
+        HostPath joined(settings.macro_directory);
         joined.append(name);
         name = joined;
     }
@@ -116,7 +118,7 @@ void warn_of_left_out_boards() {
 // The editor does not start where it cannot be seen as it draws; one line on
 // the error output says why, as for the other things the host refuses.
 void refuse_unfit_console() {
-    Line term;
+    HostPath term;
     if (!platform::environment("TERM", term)) term.clear();
     int columns = 0, rows = 0;
     if (!platform::console_size(columns, rows)) columns = rows = 0;
@@ -128,13 +130,18 @@ void refuse_unfit_console() {
 // An absolute path on a host whose paths begin with "/" looks like a DOS
 // option. The one-letter options as they stand stay options; otherwise an
 // argument that names an existing file is that file ("/Lname" too, should
-// such a file exist: a log named so in the root is unlikely).
+// such a file exist: a log named so in the root is unlikely), and so is one
+// that names it without the extension the settings file is read with.
 bool is_option(std::string_view arg) {
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
     if (arg[0] == '-') return true;
-    Line option = lower_sjis(arg.substr(1));
+    HostPath option = lower_sjis_path(arg.substr(1));
     if (option == "?" || option == "c" || option == "k" || option == "x") return true;
-    return !files::is_regular_file(arg);
+    if (files::is_regular_file(arg)) return false;
+    if (contains(split_name(arg).name, ".")) return true;
+    HostPath with_extension(arg);
+    with_extension.append(driver_text::default_extension);
+    return !files::is_regular_file(with_extension);
 }
 
 }  // namespace
@@ -171,14 +178,14 @@ bool parse_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (is_option(arg)) {
-            Line option = lower_sjis(arg.substr(1));
+            HostPath option = lower_sjis_path(arg.substr(1));
             if (option == "?") return false;
             if (option == "c") run_options.command_line_mode = true;
             if (option == "k") run_options.navo_mode = true;
             if (starts_with(option, "l")) run_options.board_log_name = option.view().substr(1);
             if (option == "x") run_options.detect_xscript = false;
         } else if (run_options.settings_name.empty()) {
-            run_options.settings_name = lower_sjis(arg);
+            run_options.settings_name = lower_sjis_path(arg);
         }
     }
     return true;
@@ -194,30 +201,30 @@ SplitName split_name(std::string_view path) {
     return split;
 }
 
-Line user_config_folder() {
-    Line base;
+HostPath user_config_folder() {
+    HostPath base;
     if (!platform::user_config_directory(base)) return {};
-    Line folder = files::join_path(base, driver_text::user_folder_name);
+    HostPath folder = files::join_path(base, driver_text::user_folder_name);
     // A folder name that does not fit names no folder at all.
     if (folder.full()) return {};
     return folder;
 }
 
-Line search_config_file(std::string_view name, std::string_view user_folder) {
-    Line found;
-    Line in_user_folder;
+HostPath search_config_file(std::string_view name, std::string_view user_folder) {
+    HostPath found;
+    HostPath in_user_folder;
     if (!user_folder.empty()) in_user_folder = files::join_path(user_folder, name);
     if (files::is_regular_file(name)) {
         found = name;
     } else {
-        Line candidate(files::program_directory());
+        HostPath candidate(files::program_directory());
         candidate.append(name);
         if (!files::program_directory().empty() && files::is_regular_file(candidate)) {
             found = candidate;
         } else if (!in_user_folder.empty() && !in_user_folder.full() && files::is_regular_file(in_user_folder)) {
             found = in_user_folder;
         } else {
-            Line entry;
+            HostPath entry;
             for (int i = 0; found.empty() && platform::path_entry(i, entry); ++i) {
                 candidate = files::join_path(entry, name);
                 if (files::is_regular_file(candidate)) found = candidate;
@@ -225,7 +232,7 @@ Line search_config_file(std::string_view name, std::string_view user_folder) {
         }
     }
     if (found.empty()) return found;
-    return lower_sjis(files::full_path(found));
+    return lower_sjis_path(files::full_path(found));
 }
 
 void configure_console() {

@@ -19,21 +19,22 @@ bool parse_command_line(int argc, const char* const* argv);
 Line editor_refusal(bool terminal, int columns, int rows, std::string_view term, bool sequences = true);
 
 // Splits a name the DOS way: the directory part runs up to and including
-// the last single-byte "\", ":" or "/" and is at most 67 bytes.
+// the last single-byte "\", ":" or "/". It is the host's folder of a file
+// named on the command line, whole.
 struct SplitName {
-    Text<67> directory;
+    HostPath directory;
     std::string_view name;  // what follows the directory part
 };
 SplitName split_name(std::string_view path);
 
 // The user's own folder for VELMIR.CFG ("velmir" in the host's folder for
 // configuration files), without a final separator; empty when there is none.
-Line user_config_folder();
+HostPath user_config_folder();
 
 // Looks for an existing file in the current directory, the program's
 // directory, `user_folder` (when not empty) and the PATH entries; the found
 // path comes back expanded and lower-cased, or empty.
-Line search_config_file(std::string_view name, std::string_view user_folder = {});
+HostPath search_config_file(std::string_view name, std::string_view user_folder = {});
 
 // Writes the launcher: the .MAC, then the .MBC, or neither when the compiled
 // form would not fit; the first failure ends it and comes back.

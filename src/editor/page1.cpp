@@ -71,7 +71,9 @@ void Page1::edit_log_header() {
         if (header.empty() || names_a_dos_file(header)) {
             settings.log_header = header;
         } else {
-            show_message(page1_text::header_refused_1, page1_text::header_refused_2);
+            bool device = is_dos_device_name(header);
+            show_message(device ? page1_text::header_device_1 : page1_text::header_refused_1,
+                         page1_text::header_refused_2);
             message_shown = true;
         }
     }

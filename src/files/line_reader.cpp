@@ -209,7 +209,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.watch.count = 0;
     for (bool& w : reader.watch.is_watched) w = false;
     for (bool& w : reader.watch.is_marked) w = false;
-    char host[1024];
+    char host[kHostPathBytes];
     if (!resolve_path(path, host, sizeof host)) return false;
     platform::FileKind kind = platform::file_kind(host);
     if (kind == platform::FileKind::Missing || kind == platform::FileKind::Directory) return false;

@@ -11,8 +11,8 @@ namespace files {
 
 struct OutputFile {
     platform::FileHandle handle;
-    char target[1024];  // host path of the file to replace (a link's final target)
-    char temp[1024];    // host path of the temporary file, "" while there is none
+    char target[HostPath::capacity + 1];  // host path of the file to replace (a link's final target)
+    char temp[HostPath::capacity + 1];    // host path of the temporary file, "" while there is none
     char buffer[4096];
     std::size_t buffered = 0;
     bool failed = false;

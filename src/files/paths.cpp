@@ -16,7 +16,7 @@ bool map_drive(std::string_view& path, char* out, std::size_t size, std::size_t&
     if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return true;
     char name[] = "VELMIR_DRIVE_X";
     name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
-    Line root;
+    HostPath root;
     if (!platform::environment(name, root) || root.empty()) return true;
     if (root.size() + 2 >= size) return false;
     std::memcpy(out, root.bytes, root.size());
@@ -47,7 +47,7 @@ void match_case(char* out, std::size_t n) {
         char saved = out[stop];
         out[stop] = '\0';
         if (!platform::entry_exists(out)) {
-            char dir[1024];
+            char dir[kHostPathBytes];
             std::size_t dir_len = start == 0 ? 0 : start - 1;
             if (dir_len == 0 && out[0] == '/') dir_len = 1;  // the root
             std::memcpy(dir, out, dir_len);
@@ -84,20 +84,16 @@ std::size_t directory_length(std::string_view path) {
     return length;
 }
 
-Text<67> program_directory() {
-    Text<67> dir;
-    Line file;
+HostPath program_directory() {
+    HostPath dir;
+    HostPath file;
     if (!platform::program_file(file)) return dir;
-    std::size_t cut = directory_length(file);
-    // A directory longer than a DOS directory may be counts as unknown,
-    // never as a cut (and wrong) path.
-    if (cut == 0 || cut > Text<67>::capacity) return dir;
-    dir = file.view().substr(0, cut);
+    dir = file.view().substr(0, directory_length(file));
     return dir;
 }
 
-Line join_path(std::string_view directory, std::string_view name) {
-    Line out(directory);
+HostPath join_path(std::string_view directory, std::string_view name) {
+    HostPath out(directory);
     // The host's own separator, but never a "\" after a lead byte that
     // lost its second byte: the two would make one character.
     char separator = platform::path_separator();
@@ -108,17 +104,18 @@ Line join_path(std::string_view directory, std::string_view name) {
 }
 
 bool is_regular_file(std::string_view path) {
-    char host[1024];
+    char host[kHostPathBytes];
     return resolve_path(path, host, sizeof host) && platform::file_kind(host) == platform::FileKind::Regular;
 }
 
-Line full_path(std::string_view path) {
-    char joined[1024];
+HostPath full_path(std::string_view path) {
+    // Room for the current directory and a path, each a whole HostPath.
+    static char joined[2 * HostPath::capacity + 1];
     std::size_t n = 0;
     const char host_separator = platform::path_separator();
     bool drive = path.size() >= 2 && path[1] == ':';
     bool absolute = drive || (!path.empty() && is_separator_at(path, 0));
-    Line here;
+    HostPath here;
     bool in_front = !absolute;
     if (in_front && !platform::current_directory(here)) platform::fatal_host_error("cannot read the current directory");
     // "z:cfg" is cfg in drive Z's current folder: the current folder, when
@@ -134,14 +131,14 @@ Line full_path(std::string_view path) {
         n = here.size();
         if (n == 0 || !is_separator_at(here, n - 1)) joined[n++] = host_separator;
     }
-    if (n + path.size() >= sizeof joined) platform::fatal_host_error("path too long");
+    if (n + path.size() >= sizeof joined) return HostPath(std::string_view(joined, sizeof joined));
     std::memcpy(joined + n, path.data(), path.size());
     n += path.size();
 
     // Resolve "." and ".." lexically, one component at a time; each
     // separator kept is the one that stood there.
     std::string_view all(joined, n);
-    Line out;
+    HostPath out;
     std::size_t i = 0;
     if (n >= 2 && all[1] == ':') {
         out.append(all.substr(0, 2));

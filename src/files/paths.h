@@ -23,22 +23,26 @@ std::size_t directory_length(std::string_view path);
 // mapped, "\" made "/", and each component that does not exist exactly
 // matched without regard to ASCII case (an exact match first). Components
 // that exist in no case are kept as given: the file may be about to be
-// created. False when the result does not fit in `size` bytes.
+// created. False when the result and its NUL do not fit in `size` bytes.
 bool resolve_path(std::string_view path, char* out, std::size_t size);
 
+// Room for a resolved host path and its NUL: a full HostPath (one that did
+// not fit) does not fit here either.
+inline constexpr std::size_t kHostPathBytes = HostPath::capacity + 1;
+
 // The running program's directory with its final separator, or empty when
-// the host cannot tell it or it would not fit in 67 bytes.
-Text<67> program_directory();
+// the host cannot tell it.
+HostPath program_directory();
 
 // Joins a search-list entry and a file name with "/" unless the entry
 // already ends in a separator.
-Line join_path(std::string_view directory, std::string_view name);
+HostPath join_path(std::string_view directory, std::string_view name);
 
 // True for an existing file that is not a directory.
 bool is_regular_file(std::string_view path);
 
 // The path with the current directory in front of a relative name and the
-// "." and ".." parts resolved.
-Line full_path(std::string_view path);
+// "." and ".." parts resolved; a full HostPath when that does not fit.
+HostPath full_path(std::string_view path);
 
 }  // namespace files

@@ -107,6 +107,10 @@ void console_write(std::string_view bytes) {
     }
 }
 
+void console_write_name(std::string_view name) {
+    if (!name.empty() && !platform::console_write_host_name(name)) console_write(name);
+}
+
 // Asked again while in it (a page drawn anew) it only clears the screen.
 void console_enter_full_screen() {
     if (!platform::console_is_terminal()) return;

@@ -19,7 +19,11 @@ void report_start(std::string_view label, std::string_view path) {
         console_write(std::string_view(&separator, 1));
         from = i + 1;
     }
-    console_write(path.substr(from));
+    if (from == 0) {
+        console_write_name(path);
+    } else {
+        console_write(path.substr(from));
+    }
     console_write(report_text::wait_suffix);
 }
 
@@ -40,4 +44,11 @@ void fail_with(std::string_view message) {
 void fail_open(std::string_view message) {
     console_line();
     fail_with(message);
+}
+
+void fail_open_naming(std::string_view before, std::string_view path, std::string_view after) {
+    console_line();
+    console_write(before);
+    console_write_name(path);
+    fail_with(after);
 }

@@ -3,7 +3,8 @@
 // that every reader and writer shares.
 #include <string_view>
 
-// Writes label + path + "\" ... Wait", without a line end.
+// Writes label + path + "\" ... Wait", without a line end; the path as the
+// host names it (console_write_name).
 void report_start(std::string_view label, std::string_view path);
 // Puts "Completed" over "Wait" and ends the line.
 void report_completed();
@@ -16,3 +17,6 @@ void console_line(std::string_view text = {});
 // An empty line, then the message line; exit code 1 (a file that cannot be
 // opened).
 [[noreturn]] void fail_open(std::string_view message);
+// As fail_open, for a message that names the file: the path whole, as the
+// host names it (console_write_name).
+[[noreturn]] void fail_open_naming(std::string_view before, std::string_view path, std::string_view after);

@@ -9,6 +9,7 @@
 // POSIX, cp932 on Windows (the host converts them for its wide calls; a
 // character cp932 lacks is in a form of the host's own, see
 // windows/wide.h, that the program's rules leave as it is).
+// They are as long as a HostPath holds, shorter than HostPath::capacity.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -30,16 +31,21 @@ struct FileHandle {
 // else: as given on POSIX; on Windows from the wide command line through
 // cp932 ("?" for a character it lacks), whatever the system's code page.
 void command_line(int& argc, char**& argv);
+// The host's names (the running program, the environment, PATH, the
+// current and the configuration folder) come whole: each call below is
+// false when its value does not fit in a HostPath, never a cut one.
+//
 // The running program's own file, as the program's bytes; false when the
 // host cannot tell it (or, on Windows, cp932 cannot hold it).
-bool program_file(Line& out);
+bool program_file(HostPath& out);
 // An environment variable; false when it is unset.
-bool environment(const char* name, Line& out);
+bool environment(const char* name, HostPath& out);
 // Entry `index` (from 0) of the PATH search list, split the host's way;
-// false past the last one.
-bool path_entry(int index, Line& out);
+// false past the last one. An entry that does not fit names nothing: it
+// comes back full (POSIX) or is passed over (Windows).
+bool path_entry(int index, HostPath& out);
 // The current directory; false when the host cannot tell it.
-bool current_directory(Line& out);
+bool current_directory(HostPath& out);
 // The separator of the host's own paths: "/" on POSIX, "\" on Windows. The
 // program joins a folder and a name with it, and a host that has "\" shows
 // every path with "\" alone ("/" is one too there, but the user never sees
@@ -48,7 +54,7 @@ char path_separator();
 // The folder for the user's own configuration files, without a final
 // separator: $XDG_CONFIG_HOME or ~/.config on POSIX, %APPDATA% on Windows.
 // False when the host names none.
-bool user_config_directory(Line& out);
+bool user_config_directory(HostPath& out);
 
 // Restores the console (see console_set_restore) and ends the program.
 [[noreturn]] void exit_program(int code);
@@ -123,6 +129,15 @@ void console_write_raw(std::string_view bytes);
 // gets them converted (UTF-8 terminal, Windows console), a pipe or a file
 // gets them as they are.
 void console_write_text(std::string_view cp932);
+// Writes a host name (a path as the host spells it) the way the console
+// shows the host's names, and true; false, having written nothing, for a
+// name that is the program's own bytes, which the caller writes as text.
+// Under a UTF-8 locale (POSIX) the host's names are UTF-8: a UTF-8 terminal
+// gets them as they are, any other console in cp932, "?" for a character
+// cp932 lacks. A name that is ASCII alone, holds a control byte or is not
+// valid UTF-8 is the program's bytes, and so is every name on a host whose
+// names the program already holds in cp932 (Windows).
+bool console_write_host_name(std::string_view name);
 // False only when standard output is a console that would show escape
 // sequences as text (a Windows console before Windows 10), where the editor
 // cannot draw; a pipe or a file takes whatever is written.

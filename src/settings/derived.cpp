@@ -94,15 +94,26 @@ Line build_macro_list() {
     return list;
 }
 
+bool is_dos_device_name(std::string_view header) {
+    for (std::string_view device : {"con", "prn", "aux", "nul"})
+        if (equal_ignoring_ascii_case(header, device)) return true;
+    if (header.size() != 4 || header[3] < '1' || header[3] > '9') return false;
+    return equal_ignoring_ascii_case(header.substr(0, 3), "com") || equal_ignoring_ascii_case(header.substr(0, 3), "lpt");
+}
+
 bool names_a_dos_file(std::string_view header) {
-    if (header.empty()) return false;
+    if (header.empty() || is_dos_device_name(header)) return false;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (is_pair_at(header, i)) {
-            ++i;  // a second byte may be 5Ch or 7Ch: part of its character
+            // A second byte may be 5Ch or 7Ch: part of its character.
+            if (!is_cp932_pair(static_cast<unsigned char>(header[i]), static_cast<unsigned char>(header[i + 1])))
+                return false;
+            ++i;
             continue;
         }
         unsigned char b = static_cast<unsigned char>(header[i]);
-        if (b < 0x20 || b == 0x7F || is_sjis_lead(b) || contains(kForbiddenInNames, header.substr(i, 1)))
+        if (b < 0x20 || b == 0x7F || is_sjis_lead(b) || !is_cp932_single(b) ||
+            contains(kForbiddenInNames, header.substr(i, 1)))
             return false;
     }
     return true;
@@ -110,8 +121,8 @@ bool names_a_dos_file(std::string_view header) {
 
 bool log_header_names_a_file() { return names_a_dos_file(settings.log_header); }
 
-Line launcher_path(std::string_view extension) {
-    Line path(settings.macro_directory);
+HostPath launcher_path(std::string_view extension) {
+    HostPath path(settings.macro_directory);
     path.append(settings.log_header);
     path.append(extension);
     return path;

@@ -142,9 +142,9 @@ void write_source_line(files::OutputFile& file, std::string_view line) {
 WriteReport write_macro_source() {
     if (settings.log_header.empty()) return {};
     static files::OutputFile file;
-    Line path = launcher_path(file_extension);
+    HostPath path = launcher_path(file_extension);
     // The console shows the extension in lower case.
-    Line shown = launcher_path(shown_extension);
+    HostPath shown = launcher_path(shown_extension);
     if (!log_header_names_a_file() || !files::create_output(file, path)) return write_failure();
     report_start(writing, shown);
     write_header(file);

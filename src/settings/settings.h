@@ -58,7 +58,7 @@ struct PilotSettings {
     Text<4> log_header;
     Text<67> text_directory;
     Text<12> transfer_file;
-    Text<67> macro_directory;
+    HostPath macro_directory;  // ZOR.CFG's (at most 67 bytes) or the settings file's folder
     Text<32> memo_running;
     Text<32> memo_done;
     bool auto_message = false;
@@ -89,8 +89,8 @@ struct RunOptions {
     bool command_line_mode = false;
     bool navo_mode = false;
     bool detect_xscript = true;
-    Line board_log_name;
-    Line settings_name;
+    HostPath board_log_name;
+    HostPath settings_name;
 };
 
 extern PilotSettings settings;

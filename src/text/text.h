@@ -54,8 +54,13 @@ struct Text {
     friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 };
 
-// One line of a text file, a value of the macro source, a path.
+// One line of a text file, a value of the macro source, a DOS path.
 using Line = Text<255>;
+
+// A path as the host has it, as long as the host opens one (PATH_MAX on
+// POSIX). A value that fills it did not fit: no host opens a path that
+// long, so a full HostPath names nothing and is never cut into another.
+using HostPath = Text<4096>;
 
 // Appends the decimal form of a number, with no sign, zeros or blanks.
 template <std::size_t N>
@@ -83,6 +88,13 @@ template <std::size_t N>
 void append_shown(Text<N>& out, std::string_view s) {
     for (char c : s) out.push_back(is_control_byte(static_cast<unsigned char>(c)) ? '.' : c);
 }
+
+// True for a single byte that is a cp932 character: ASCII, 80h and the
+// half-width katakana A1h-DFh; A0h and FDh-FFh are none.
+constexpr bool is_cp932_single(unsigned char b) { return b <= 0x80 || (b >= 0xA1 && b <= 0xDF); }
+// True for a lead and trail byte pair that cp932 assigns a character to,
+// the user-defined rows F0h-F9h included.
+bool is_cp932_pair(unsigned char lead, unsigned char trail);
 
 // True when the byte at index i of s starts a double-byte character that is
 // complete within s.
@@ -139,6 +151,7 @@ Line strip_blanks(std::string_view s);
 // Single-byte letters only; double-byte characters stay as they are.
 Line upper_sjis(std::string_view s);
 Line lower_sjis(std::string_view s);
+HostPath lower_sjis_path(std::string_view s);
 // Removes the colour and erase sequences that a capture log carries.
 Line strip_ansi(std::string_view s);
 // Whether s begins with one of the erase sequences "\e[*", "\e[0J",

@@ -103,7 +103,6 @@ class WindowsPaths(unittest.TestCase):
                     self.assert_saved(code, out, os.path.join(top, 'host'))
                     self.assertIn(sj('設定内容の書き込み : "') + shown + sj('\\host\\abcd.mac"') + COMPLETED, out)
 
-    @unittest.expectedFailure  # the core cuts host paths at 255 bytes until it carries them whole
     def test_a_settings_path_past_max_path_is_written_beside_itself(self):
         folder = '/'.join(c * 100 for c in 'abc')
         self.dir.put('VELMIR.CFG', CFG_35)

@@ -105,6 +105,8 @@ bool console_is_terminal() { return output_terminal; }
 bool console_takes_sequences() { return true; }
 void console_write_raw(std::string_view bytes) { record(false, bytes); }
 void console_write_text(std::string_view cp932) { record(true, cp932); }
+// The script console holds names as the program does: all of them are text.
+bool console_write_host_name(std::string_view) { return false; }
 void console_set_restore(std::string_view bytes) { restore_bytes = bytes; }
 bool console_size(int& columns, int& rows) {
     columns = 80;

@@ -67,14 +67,14 @@ namespace platform {
 
 using host_faults::Call;
 
-bool program_file(Line& out) {
+bool program_file(HostPath& out) {
     if (!program_file_faked) return real_host::program_file(out);
     out = program_file_path;
     return program_file_known;
 }
-bool environment(const char* name, Line& out) { return real_host::environment(name, out); }
-bool path_entry(int index, Line& out) { return real_host::path_entry(index, out); }
-bool current_directory(Line& out) { return real_host::current_directory(out); }
+bool environment(const char* name, HostPath& out) { return real_host::environment(name, out); }
+bool path_entry(int index, HostPath& out) { return real_host::path_entry(index, out); }
+bool current_directory(HostPath& out) { return real_host::current_directory(out); }
 
 FileKind file_kind(const char* path) { return real_host::file_kind(path); }
 bool entry_exists(const char* path) { return real_host::entry_exists(path); }

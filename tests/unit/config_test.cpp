@@ -153,6 +153,8 @@ TEST(TerminalConfigLines, DirectoriesGetOneBackslash) {
         {{"SendDirectory a:\\", " macrodirectory m:\\"}, "", ""},
         {{"senddirectory " + long67 + "zz", "macrodirectory " + long66 + "\\"}, long67, long66 + "\\"},
         {{"senddirectory " + long66 + "zz"}, long66 + "z", ""},
+        // The macro folder as ZOR.CFG names it is a DOS path: 67 bytes at most.
+        {{"macrodirectory " + long67 + "zz"}, "", long67},
         // The test is on the last byte: "ソ" ends in 5Ch.
         {{"senddirectory " + sjis("ソ")}, sjis("ソ"), ""},
     };

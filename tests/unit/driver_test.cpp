@@ -128,7 +128,7 @@ TEST(ConfigSearch, CurrentDirectoryThenUserFolderThenPathEntries) {
 
     // Found through PATH, in whatever case it is stored; the path comes back
     // expanded and lower-cased, and still opens.
-    Line found = search_config_file("ZOR.CFG");
+    HostPath found = search_config_file("ZOR.CFG");
     std::string expected = (dir.path / "P2" / "ZOR.CFG").string();
     for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(found.view(), expected);

@@ -35,7 +35,7 @@ protected:
 };
 
 std::string resolved(std::string_view path) {
-    char out[1024];
+    char out[files::kHostPathBytes];
     if (!files::resolve_path(path, out, sizeof out)) return "<does not fit>";
     return out;
 }
@@ -108,15 +108,16 @@ TEST_F(Files, FullPathSplitsOnlyAtSingleByteSeparators) {
 
 // ---- the program's directory ------------------------------------------------
 
-TEST_F(Files, ProgramDirectoryOnlyWhenItFitsADosDirectory) {
-    const std::string fits = "/" + std::string(65, 'd') + "/";  // 67 bytes
+TEST_F(Files, ProgramDirectoryIsTakenWhole) {
+    const std::string dos = "/" + std::string(65, 'd') + "/";   // 67 bytes, a DOS directory's most
+    const std::string deep = "/" + std::string(66, 'd') + "/" + std::string(250, 'e') + "/";
     struct Case {
         bool known;
         std::string file, dir;
     } cases[] = {
         {true, "/usr/local/bin/velmir", "/usr/local/bin/"},
-        {true, fits + "velmir", fits},
-        {true, "/" + std::string(66, 'd') + "/velmir", ""},  // 68 bytes: unknown, not cut
+        {true, dos + "velmir", dos},
+        {true, deep + "velmir", deep},  // a host folder: never cut, never unknown
         {true, "velmir", ""},
         {false, "", ""},
     };
@@ -152,6 +153,24 @@ TEST_F(Files, DriveLettersMapToTheirFolders) {
     unsetenv("VELMIR_DRIVE_D");
     unsetenv("VELMIR_DRIVE_F");
     unsetenv("VELMIR_DRIVE_G");
+}
+
+// A host path is taken whole up to what the host opens; one longer is
+// refused, never cut into a shorter path that names another file.
+TEST_F(Files, HostPathsAreWholeOrRefused) {
+    const std::string deep = "/" + std::string(300, 'd');
+    const std::string longest = "/" + std::string(HostPath::capacity - 2, 'x');  // 4095 bytes
+    setenv("VELMIR_DRIVE_D", deep.c_str(), 1);
+    EXPECT_EQ(resolved("d:\\zor\\mac\\hst1.mac"), deep + "/zor/mac/hst1.mac");  // mapped: over 255 bytes
+    EXPECT_EQ(resolved(longest), longest);
+    EXPECT_EQ(resolved(longest + "x"), "<does not fit>");
+    EXPECT_EQ(resolved(HostPath(longest + "/more/than/the/host/opens").view()), "<does not fit>");
+    setenv("VELMIR_DRIVE_D", longest.c_str(), 1);
+    EXPECT_EQ(resolved("d:\\a"), "<does not fit>");
+    unsetenv("VELMIR_DRIVE_D");
+    // A relative name in front of which the current folder does not fit.
+    EXPECT_TRUE(files::full_path(std::string(HostPath::capacity - 1, 'r')).full());
+    EXPECT_EQ(files::full_path(deep + "/a/../b").view(), deep + "/b");
 }
 
 TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {

@@ -300,7 +300,13 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
                  {"a+b", false},  {"a,b", false},  {";=[]", false},  {"a\tb", false}, {"a\x7f", false},
                  {std::string("a\0b", 3), false}, {"ab\x82", false}, {"\x82" "a", true},
                  {"\x82\x20", false}, {"ab", true}, {sjis("ソ"), true}, {sjis("ポ"), true},
-                 {"\xB1\xB2", true}, {"a-b!", true}};
+                 {"\xB1\xB2", true}, {"a-b!", true},
+                 // No cp932 character: single bytes and unassigned pairs.
+                 {"a\xA0", false}, {"\xFD", false}, {"b\xFF", false}, {"\x81\xB1", false}, {"\x85\x40", false},
+                 {"\xFC\x4C", false}, {"\xFC\x4B", true}, {"\xF0\x40", true}, {"\x81\xFC", true}, {"\x80", true},
+                 // DOS devices, in any case; names that only begin like one are files.
+                 {"con", false}, {"PRN", false}, {"Aux", false}, {"nul", false}, {"com1", false}, {"LPT9", false},
+                 {"com0", true}, {"com", true}, {"conx", true}, {"lpt", true}};
     for (const Case& c : cases) {
         TempDir dir;
         std::filesystem::create_directories(dir.path / "mac");

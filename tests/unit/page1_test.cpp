@@ -320,18 +320,26 @@ TEST_F(Page1Test, QuitAndSaveQuestions) {
 // typed; the reason stands in the prompt area until the next key.
 TEST_F(Page1Test, LogHeaderThatNamesNoFileIsRefused) {
     const std::string refused1 = sjis("              ファイル名に使用出来ない文字があります.");
+    const std::string device = sjis("              デバイス名はファイル名に使用出来ません.");
     const std::string refused2 = sjis("              ログファイル名ヘッダは変更しません.");
     // Control bytes never reach the header from the keyboard: line input
-    // drops them; the writers refuse one read from a file.
-    for (const char* typed : {"??\xB1*", "a.b", "a:b", "<|>"}) {
+    // drops them; the writers refuse one read from a file. A0h, FDh and
+    // 81h B1h are no cp932 character; CON and the rest name devices.
+    struct Case {
+        const char* typed;
+        const std::string& why;
+    } cases[] = {{"??\xB1*", refused1}, {"a.b", refused1}, {"a:b", refused1}, {"<|>", refused1},
+                 {"a\xA0", refused1},    {"\xFD", refused1}, {"\x81\xB1", refused1}, {"CON", device},
+                 {"nul", device},        {"Com1", device},   {"lpt9", device}};
+    for (const Case& c : cases) {
         SetUp();
         script::key(' ');
-        script::line(typed);
+        script::line(c.typed);
         EditorRun r = run();
-        EXPECT_EQ(settings.log_header, "host") << typed;
-        EXPECT_EQ(r.screen.text(3, 41, 8), "host    ") << typed;
-        EXPECT_EQ(r.screen.row(22), refused1) << typed;
-        EXPECT_EQ(r.screen.row(23), refused2) << typed;
+        EXPECT_EQ(settings.log_header, "host") << c.typed;
+        EXPECT_EQ(r.screen.text(3, 41, 8), "host    ") << c.typed;
+        EXPECT_EQ(r.screen.row(22), c.why) << c.typed;
+        EXPECT_EQ(r.screen.row(23), refused2) << c.typed;
     }
     // The next key brings the key help back and does its work.
     SetUp();

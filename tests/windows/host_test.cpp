@@ -308,7 +308,7 @@ struct SetVariable {
 };
 
 TEST(WindowsProcess, EnvironmentAndPathInCp932) {
-    Line value;
+    HostPath value;
     {
         SetVariable drive(L"VELMIR_DRIVE_D", std::wstring(L"C:\\pc98\\") + kHyojiWide);
         ASSERT_TRUE(platform::environment("VELMIR_DRIVE_D", value));
@@ -351,7 +351,7 @@ TEST(WindowsProcess, UserConfigurationFolderIsTheRoamingApplicationData) {
     };
     for (const auto& c : cases) {
         SetVariable appdata(L"APPDATA", c.appdata);
-        Line folder;
+        HostPath folder;
         bool named = platform::user_config_directory(folder);
         EXPECT_EQ(named, c.folder != nullptr);
         if (named && c.folder) {
@@ -362,12 +362,12 @@ TEST(WindowsProcess, UserConfigurationFolderIsTheRoamingApplicationData) {
 }
 
 TEST(WindowsProcess, ProgramFileAndCurrentDirectory) {
-    Line file;
+    HostPath file;
     ASSERT_TRUE(platform::program_file(file));
     std::string path(file.view());
     EXPECT_EQ(path.substr(1, 2), ":\\");
     EXPECT_NE(path.find("velmir_unit.exe"), std::string::npos) << path;
-    Line cwd;
+    HostPath cwd;
     ASSERT_TRUE(platform::current_directory(cwd));
     EXPECT_EQ(fs::path(std::string(cwd.view())), fs::current_path());
 }

@@ -44,7 +44,7 @@ TEST_F(WindowsPaths, ProgramDirectoryOfAWindowsModulePath) {
         {"C:\\ZOR\\velmir\x83\x5c.exe", "C:\\ZOR\\"},
         {"\\\\server\\share\\velmir.exe", "\\\\server\\share\\"},
         {fits + "velmir.exe", fits},
-        {"C:\\" + std::string(64, 'd') + "\\velmir.exe", ""},  // 68 bytes: unavailable, not cut
+        {"C:\\" + std::string(64, 'd') + "\\velmir.exe", "C:\\" + std::string(64, 'd') + "\\"},  // whole
     };
     for (const Case& c : cases) {
         host_faults::set_program_file(true, c.file);
@@ -85,7 +85,7 @@ TEST_F(WindowsPaths, ConfigFilesAreFoundAlongPathSplitAtSemicolons) {
     const char* saved = std::getenv("PATH");
     std::string old = saved ? saved : "";
     put_variable("PATH", (dir.path / "p1").string() + ";" + (dir.path / "P2").string());
-    Line found = search_config_file("ZOR.CFG");
+    HostPath found = search_config_file("ZOR.CFG");
     EXPECT_EQ(found.view(), lower((dir.path / "P2").string() + "\\zor.cfg")) << "joined with \"\\\"";
     EXPECT_TRUE(files::is_regular_file(found));
     // A relative entry is found from the current folder, and shown whole.

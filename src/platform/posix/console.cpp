@@ -565,6 +565,62 @@ void console_write_text(std::string_view cp932) {
     buf.flush();
 }
 
+namespace {
+
+// A name made of whole UTF-8 characters with at least one beyond ASCII and
+// no control byte: one the host spells in UTF-8 and the program does not.
+bool is_utf8_name(std::string_view name) {
+    bool beyond_ascii = false;
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned char b = static_cast<unsigned char>(name[i]);
+        if (b < 0x80) {
+            if (is_control_byte(b)) return false;
+            ++i;
+            continue;
+        }
+        std::size_t len = utf8_length(b);
+        if (len == 1 || i + len > name.size()) return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
+        beyond_ascii = true;
+        i += len;
+    }
+    return beyond_ascii;
+}
+
+}  // namespace
+
+bool console_write_host_name(std::string_view name) {
+    check_output();
+    static int utf8_names = -1;  // the locale is read once, like the terminal's
+    if (utf8_names < 0) utf8_names = locale_names_utf8() ? 1 : 0;
+    if (utf8_names == 0 || !is_utf8_name(name)) return false;
+    if (out.convert) {
+        write_fd(kOut, name.data(), name.size());
+        return true;
+    }
+    // A pipe, a file or a terminal without the converter: cp932, as the
+    // rest of what the program writes.
+    static iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
+    if (to_cp932 == reinterpret_cast<iconv_t>(-1)) return false;
+    OutBuffer buf;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t n = utf8_length(p[i]);
+        char cp932[8];
+        std::size_t made = 0;
+        if (n == 1)
+            buf.put(name.data() + i, 1);
+        else if (convert_char(to_cp932, p + i, n, cp932, made))
+            buf.put(cp932, made);
+        else
+            buf.put("?", 1);
+        i += n;
+    }
+    buf.flush();
+    return true;
+}
+
 // A terminal takes escape sequences; a pipe or a file passes them on.
 bool console_takes_sequences() { return true; }
 

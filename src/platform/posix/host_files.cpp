@@ -29,28 +29,34 @@ int fd_of(FileHandle file) { return static_cast<int>(file.value); }
 // The arguments are the bytes the program was given.
 void command_line(int&, char**&) {}
 
-bool program_file(Line& out) {
-    char exe[4096];
+// A value the host gives whole, or false when a HostPath cannot hold it.
+bool take_whole(std::string_view value, HostPath& out) {
+    if (value.size() >= HostPath::capacity) return false;
+    out = value;
+    return true;
+}
+
+bool program_file(HostPath& out) {
+    char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
-    if (n <= 0 || static_cast<std::size_t>(n) > Line::capacity) return false;
-    out = std::string_view(exe, static_cast<std::size_t>(n));
-    return true;
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof exe) return false;
+    return take_whole(std::string_view(exe, static_cast<std::size_t>(n)), out);
 }
 
-bool environment(const char* name, Line& out) {
+bool environment(const char* name, HostPath& out) {
     const char* value = std::getenv(name);
-    if (value == nullptr) return false;
-    out = std::string_view(value);
-    return true;
+    return value != nullptr && take_whole(value, out);
 }
 
-bool path_entry(int index, Line& out) {
+bool path_entry(int index, HostPath& out) {
     const char* list = std::getenv("PATH");
     if (list == nullptr) return false;
     std::string_view rest(list);
     for (int i = 0;; ++i) {
         std::size_t colon = rest.find(':');
         if (i == index) {
+            // An entry too long to open fills the HostPath: it names
+            // nothing (empty would name the current folder).
             out = rest.substr(0, colon);
             return true;
         }
@@ -59,13 +65,12 @@ bool path_entry(int index, Line& out) {
     }
 }
 
-bool current_directory(Line& out) {
-    char dir[4096];
+// A folder whose name is longer than the host opens (getcwd answers
+// ERANGE) cannot be told.
+bool current_directory(HostPath& out) {
+    char dir[HostPath::capacity];
     if (getcwd(dir, sizeof dir) == nullptr) return false;
-    std::size_t n = std::strlen(dir);
-    if (n > Line::capacity) return false;
-    out = std::string_view(dir, n);
-    return true;
+    return take_whole(dir, out);
 }
 
 // ---- file tests and directories --------------------------------------------

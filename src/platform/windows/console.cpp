@@ -338,6 +338,9 @@ void console_write_raw(std::string_view bytes) {
     if (!write_out(bytes)) fatal_host_error("cannot write to the console");
 }
 
+// The program holds the host's names in cp932 already: they are text.
+bool console_write_host_name(std::string_view) { return false; }
+
 void console_write_text(std::string_view cp932) {
     check_output();
     if (!write_out(cp932, true)) fatal_host_error("cannot write to the console");

@@ -25,9 +25,9 @@ HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file.value);
 std::intptr_t value_of(HANDLE h) { return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(h); }
 
 // A wide value as the program's bytes (a character cp932 lacks in its kept
-// form); false when it is longer than a line.
-bool to_line(std::wstring_view wide, Line& out) {
-    char bytes[Line::capacity + 1];
+// form); false when it is longer than a HostPath.
+bool to_line(std::wstring_view wide, HostPath& out) {
+    char bytes[HostPath::capacity];
     std::size_t n = 0;
     if (!to_program_bytes(wide, bytes, sizeof bytes, n)) return false;
     out = std::string_view(bytes, n);
@@ -81,14 +81,14 @@ SECURITY_ATTRIBUTES* owner_only() {
 
 // ---- process -------------------------------------------------------------
 
-bool program_file(Line& out) {
+bool program_file(HostPath& out) {
     wchar_t path[kWidePath];
     DWORD n = GetModuleFileNameW(nullptr, path, kWidePath);
     if (n == 0 || n >= kWidePath) return false;
     return to_line({path, n}, out);
 }
 
-bool environment(const char* name, Line& out) {
+bool environment(const char* name, HostPath& out) {
     wchar_t wide_name[128];
     if (!path_to_wide(name, wide_name, sizeof wide_name / sizeof wide_name[0])) return false;
     wchar_t value[kWidePath];
@@ -99,8 +99,7 @@ bool environment(const char* name, Line& out) {
     return to_line({value, n}, out);
 }
 
-bool path_entry(int index, Line& out) {
-    // An entry too long for a line is passed over, not counted.
+bool path_entry(int index, HostPath& out) {
     std::wstring_view rest = path_variable();
     if (rest.empty()) return false;
     for (int i = 0;;) {
@@ -116,7 +115,7 @@ bool path_entry(int index, Line& out) {
     }
 }
 
-bool current_directory(Line& out) {
+bool current_directory(HostPath& out) {
     wchar_t dir[kWidePath];
     DWORD n = GetCurrentDirectoryW(kWidePath, dir);
     if (n == 0 || n >= kWidePath) return false;

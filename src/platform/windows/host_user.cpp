@@ -6,7 +6,7 @@ namespace platform {
 
 char path_separator() { return '\\'; }
 
-bool user_config_directory(Line& out) {
+bool user_config_directory(HostPath& out) {
     // Only an absolute value (a drive and "\", or a network share) names a
     // folder; a value that fills the whole line may have been cut.
     if (!environment("APPDATA", out) || out.full() || out.size() < 3) return false;
