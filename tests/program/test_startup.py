@@ -153,11 +153,41 @@ class UnwritableProgramDirectory(ProgramTest):
         self.assertEqual(code, 0, out)
         self.assertIn(sj('VELMIR.CFG の読み込み : "') + self.dir.p('bin', 'velmir.cfg').lower().encode() + b'"', out)
 
-    def test_without_a_user_folder_the_failure_is_reported(self):
-        code, out, _ = self.run_as_user(DOSV_ANSWERS, {'HOME': None})
-        self.assertEqual(code, 1)
-        self.assertIn(sj('Error: VELMIR.CFG をオープン出来ません.'), out)
-        self.assertEqual(os.listdir(self.dir.p('bin')), ['velmir'])
+    def test_without_a_user_folder_nothing_is_asked(self):
+        # The folder is settled before the first question: without one the
+        # run ends at once and says why, and the next run is no different.
+        cases = [({'HOME': None}, sj('\aError: VELMIR.CFG を作成するフォルダがありません.\n')),
+                 ({'HOME': '/nonexistent'}, sj('\aError: /nonexistent/.config/velmir を作成出来ません.\n'))]
+        for env, tail in cases:
+            with self.subTest(env=env):
+                code, out, _ = self.run_as_user(DOSV_ANSWERS, env)
+                self.assertEqual(code, 1, out)
+                self.assertTrue(out.endswith(sj('VELMIR.CFG が見つかりませんでした.\n') + tail), out)
+                self.assertNotIn(sj('使用機種は'), out)
+                self.assertEqual(os.listdir(self.dir.p('bin')), ['velmir'])
+                self.assertEqual(os.listdir(self.dir.p('work')), [])
+
+
+@unittest.skipIf(WINDOWS, "the user's folder under wine is the shared prefix's %APPDATA%")
+class InstalledProgram(ProgramTest):
+    """An installed program (documents in <prefix>/share/doc/velmir/) never
+    makes a file in its own folder, also when the user (root) may write
+    there: VELMIR.CFG goes to the user's folder. From a build folder the
+    program's directory stays the place."""
+
+    def test_first_run_keeps_velmir_cfg_in_the_user_folder(self):
+        os.makedirs(self.dir.p('usr', 'bin'))
+        os.makedirs(self.dir.p('usr', 'share', 'doc', 'velmir'))
+        os.makedirs(self.dir.p('work'))
+        exe = self.dir.p('usr', 'bin', 'velmir')
+        shutil.copy(EXE, exe)
+        env = {'PATH': self.dir.p('usr', 'bin'), 'HOME': self.dir.p('home'), 'XDG_CONFIG_HOME': None}
+        code, out, err = run([], self.dir.p('work'), keys=DOSV_ANSWERS + QUIT, exe=exe, env=env)
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.dir.get('home/.config/velmir/VELMIR.CFG'), DOSV_CFG)
+        self.assertEqual(os.listdir(self.dir.p('usr', 'bin')), ['velmir'])
+        self.assertEqual(os.listdir(self.dir.p('work')), [])
 
 
 class ExistingConfig(ProgramTest):
