@@ -7,6 +7,7 @@ on the console and exit code 1."""
 import os
 import resource
 import signal
+import subprocess
 import unittest
 
 from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
@@ -153,8 +154,26 @@ class MacroWrite(FaultTest):
         self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC'])
 
     def test_full_filesystem(self):
-        self.skipTest('a small filesystem that fills up needs mount privileges; the file-size limit '
-                      'makes write() fail the same way')
+        # A disk with room for one more small file: the .MBC's temporary
+        # takes it, the .MAC's finds none, and neither old file is replaced.
+        disk = self.dir.p('disk')
+        os.mkdir(disk)
+        if os.geteuid() != 0 or subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=16k', 'tmpfs', disk],
+                                               stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest('a small filesystem that fills up needs mount privileges; the file-size limit '
+                          'makes write() fail the same way')
+        self.addCleanup(subprocess.run, ['umount', disk])
+        # Four pages: the settings file and the two old files take three.
+        for name, data in (('host.mac', SETTINGS), ('abcd.MAC', b'old source\r\n'), ('abcd.MBC', b'old binary')):
+            self.dir.put(os.path.join('disk', name), data)
+        code, out, err = run(['-C', 'disk\\host.mac'], self.dir.path, env=self.env)
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 1, out)
+        self.assertTrue(out.endswith(sj('設定内容の書き込み : "disk\\abcd.mac" ... Wait\b\b\b\bError\n')
+                                     + SOURCE_FAILED), out)
+        self.assertEqual(self.dir.get('disk/abcd.MAC'), b'old source\r\n')
+        self.assertEqual(self.dir.get('disk/abcd.MBC'), b'old binary')
+        self.assertFolderHolds(['host.mac', 'abcd.MAC', 'abcd.MBC'], disk)
 
 
 if __name__ == '__main__':
