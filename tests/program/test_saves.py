@@ -248,6 +248,7 @@ class NulInValues(Saves):
         self.dir.put('host.mac', b'; Velmir.exe version 3.5\r\n    $x = "ab\0cd"\r\n    $A = "a\0b"\r\n'
                                  b'    $P = "p\0w"\r\n; // Start of brd //\r\n'
                                  b';o$pa\0ss   #001 NAME     title\0one\r\n; // End of brd //\r\n')
+        self.dir.put('ZOR.CFG', b'senddirectory s\0d\\\r\n')
         self.dir.put('cap.log', sj('NEWS :日付指定 ([RET]:news)\r\n') +
                      b'#001 NAME     title\r\n#002 BOARD    t\0wo\r\n')
         code, out, err = run(['-C', '-Lcap.log', 'host.mac'], self.dir.path, env=self.env)
@@ -258,6 +259,7 @@ class NulInValues(Saves):
                          [(0x0A, variable_number(n)) for n in VARIABLES] + [(0x22, None)])
         values = {v: value for kind, v, value in found}
         self.assertEqual(values[variable_number('x')], b'abcd')
+        self.assertEqual(values[variable_number('y')], b'sd\\')
         self.assertEqual(values[variable_number('A')], b'ab')
         self.assertEqual(values[variable_number('P')], b'pw')
         self.assertEqual(values[variable_number('U')], b'#001;pass')
