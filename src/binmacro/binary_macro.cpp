@@ -98,23 +98,38 @@ WriteReport check_binary_macro_fits() {
     return too_large_failure();
 }
 
-WriteReport write_binary_macro() {
+WriteReport prepare_binary_macro(files::OutputFile& file) {
     static MacroImage image;
-    static files::OutputFile file;
-    HostPath path = launcher_path(file_extension);
-    // The console shows the extension in lower case.
-    HostPath shown = launcher_path(shown_extension);
-    report_start(creating, shown);
+    files::discard_output(file);
     build_macro_image(image);
-    if (!log_header_names_a_file()) return create_failure();
-    if (image.incomplete) return too_large_failure();
-    if (!files::create_output(file, path)) return create_failure();
-    for (std::uint16_t i = 0; i < image.used; ++i) write_image_byte(file, image.bytes[i]);
+    bool names_a_file = log_header_names_a_file();
+    bool created = names_a_file && !image.incomplete && files::create_output(file, launcher_path(file_extension));
+    if (created) {
+        for (std::uint16_t i = 0; i < image.used; ++i) write_image_byte(file, image.bytes[i]);
+        if (files::finish_output(file)) return {};
+    }
+    // A failure is shown on the progress line the file would have had.
+    report_start(creating, launcher_path(shown_extension));
+    if (names_a_file && image.incomplete) return too_large_failure();
+    if (created) report_error_mark();
+    return create_failure();
+}
+
+WriteReport place_binary_macro(files::OutputFile& file) {
+    // The console shows the extension in lower case.
+    report_start(creating, launcher_path(shown_extension));
     // Only a complete file replaces the old one.
-    if (!files::commit_output(file)) {
+    if (!files::place_output(file)) {
         report_error_mark();
         return create_failure();
     }
     report_completed();
     return {};
+}
+
+WriteReport write_binary_macro() {
+    static files::OutputFile file;
+    WriteReport report = prepare_binary_macro(file);
+    if (report.written()) report = place_binary_macro(file);
+    return report;
 }

@@ -40,3 +40,9 @@ WriteReport check_binary_macro_fits();
 // Writes <macro_directory><log_header>.MBC; an old file is replaced only by
 // a complete new one.
 WriteReport write_binary_macro();
+// The same in two steps, for the launcher pair: the file is assembled and
+// its temporary written, synced and closed without a word on the console
+// (a failure shows its progress line with the report), and later the
+// progress line and the putting in place.
+WriteReport prepare_binary_macro(files::OutputFile& file);
+WriteReport place_binary_macro(files::OutputFile& file);

@@ -179,17 +179,20 @@ void take_board_line(std::string_view line) {
     std::size_t p = last_pos(boardlog_text::title_end_mark, line);
     std::string_view cut = p > kEarliestTitleEnd ? line.substr(0, p - 1) : line.substr(0, kTitleBytes);
     if (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);  // one blank only
+    // The title's number goes into the compiled macro, which ends a value at
+    // a 00h byte.
+    Line title = without_nul_bytes(cut);
 
     // A board line has at least its number and a blank, so the key is the
     // full 4 bytes.
-    if (int found = find_row(number_of(cut))) {
-        set_title(work.rows[found], cut);  // the same number: the row stays findable
+    if (int found = find_row(number_of(title))) {
+        set_title(work.rows[found], title);  // the same number: the row stays findable
         work.rows[found].seen = true;
         return;
     }
     if (work.count == kMaxBoards) fail_reading(boardlog_text::too_many_boards);
     WorkRow& row = work.rows[++work.count];
-    set_title(row, cut);
+    set_title(row, title);
     row.entry.password.clear();
     row.entry.search = false;
     row.seen = true;

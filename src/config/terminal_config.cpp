@@ -39,7 +39,8 @@ void read_terminal_config(std::string_view path) {
             report_error_mark();
             fail_with(zor_read_failed);
         }
-        apply_terminal_config_line(line);
+        // The send directory goes into the compiled macro's $y.
+        apply_terminal_config_line(without_nul_bytes(line));
     }
     files::close_text(reader);
     report_completed();

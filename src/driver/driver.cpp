@@ -7,6 +7,7 @@
 #include "console/machine.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
+#include "files/output_file.h"
 #include "files/paths.h"
 #include "output/report.h"
 #include "platform/host.h"
@@ -45,18 +46,41 @@ bool make_folders(std::string_view folder) {
     return platform::file_kind(HostName(folder).bytes) == platform::FileKind::Directory;
 }
 
-// Where a new VELMIR.CFG goes: the program's directory, or, when that may
-// not be written (an installed program), the user's own folder, made if
-// missing. Without either it stays the program's directory, whose failure
-// is then reported.
+// An installed program (the package, cmake --install) has its documents
+// beside its folder: <prefix>/bin/velmir and <prefix>/share/doc/velmir/. A
+// build folder has none.
+bool program_is_installed() {
+    HostPath file;
+    if (!platform::program_file(file)) return false;
+    HostPath docs(file.view().substr(0, files::directory_length(file)));
+    docs.append(driver_text::installed_documents);
+    char host[files::kHostPathBytes];
+    return !docs.full() && files::resolve_path(docs, host, sizeof host) &&
+           platform::file_kind(host) == platform::FileKind::Directory;
+}
+
+// Where a new VELMIR.CFG goes, settled before the first question: the
+// program's directory; for an installed program, or one whose directory may
+// not be written, the user's own folder, made if missing. An installed
+// program makes no file in its own folder, also for root: the file would be
+// every user's, and the package would not know it. Without a folder the
+// run ends here with the reason.
 HostPath new_tool_config_path() {
     HostPath directory = files::program_directory();
-    HostPath path(directory);
-    path.append(driver_text::tool_config_name);
     // An unknown program directory leaves the current one in its place.
-    if (platform::is_writable(directory.empty() ? "." : HostName(directory).bytes)) return path;
+    if (!program_is_installed() && platform::is_writable(directory.empty() ? "." : HostName(directory).bytes)) {
+        HostPath path(directory);
+        path.append(driver_text::tool_config_name);
+        return path;
+    }
     HostPath folder = user_config_folder();
-    if (folder.empty() || !make_folders(folder)) return path;
+    if (folder.empty()) fail_with(driver_text::no_user_folder);
+    if (!make_folders(folder)) {
+        HostPath why(driver_text::folder_not_made_before);
+        why.append(folder);
+        why.append(driver_text::folder_not_made_after);
+        fail_with(why);
+    }
     return files::join_path(folder, driver_text::tool_config_name);
 }
 
@@ -72,8 +96,9 @@ void load_tool_config() {
         return;
     }
     console_line(driver_text::tool_config_missing);
+    HostPath path = new_tool_config_path();
     ask_tool_config();
-    write_tool_config(new_tool_config_path());
+    write_tool_config(path);
 }
 
 void load_terminal_config() {
@@ -167,10 +192,24 @@ Line editor_refusal(bool terminal, int columns, int rows, std::string_view term,
 }
 
 WriteReport save_launcher() {
+    static files::OutputFile source, binary;
+    // The terminal reads the two files together: both temporaries are
+    // complete before either is put in place, and a failure until then
+    // leaves both old files. The small .MBC is finished first, so that
+    // each progress line says "Completed" only once its file is in place.
     WriteReport report = check_binary_macro_fits();
-    if (report.written()) report = write_macro_source();
-    if (report.written()) report = write_binary_macro();
-    if (report.written()) warn_of_left_out_boards();
+    if (report.written()) report = open_macro_source(source);
+    if (report.written()) report = prepare_binary_macro(binary);
+    if (report.written()) report = write_opened_macro_source(source);
+    // From here only the second rename can fail: the new .MAC then stands
+    // beside the old .MBC, and the .MBC's failure is reported.
+    if (report.written()) report = place_binary_macro(binary);
+    if (!report.written()) {
+        files::discard_output(source);
+        files::discard_output(binary);
+        return report;
+    }
+    warn_of_left_out_boards();
     return report;
 }
 

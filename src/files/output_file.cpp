@@ -15,12 +15,13 @@ bool flush_output(OutputFile& file) {
     return !file.failed;
 }
 
-void drop_temporary(OutputFile& file) {
-    if (file.temp[0] != '\0') platform::remove_file(file.temp);
+}  // namespace
+
+void discard_output(OutputFile& file) {
+    if (file.handle.open()) platform::close_written(file.handle);
+    if (output_pending(file)) platform::remove_file(file.temp);
     file.temp[0] = '\0';
 }
-
-}  // namespace
 
 bool create_output(OutputFile& file, std::string_view path) {
     file.handle = {};
@@ -63,15 +64,24 @@ bool write_output(OutputFile& file, std::string_view bytes) {
     return true;
 }
 
-bool commit_output(OutputFile& file) {
+bool finish_output(OutputFile& file) {
+    if (!output_pending(file)) return false;
     bool ok = flush_output(file) && platform::sync_file(file.handle);
     if (!platform::close_written(file.handle)) ok = false;
-    if (ok) ok = platform::put_in_place(file.temp, file.target);
-    if (ok)
-        file.temp[0] = '\0';
-    else
-        drop_temporary(file);
+    if (!ok) discard_output(file);
     return ok;
 }
+
+bool place_output(OutputFile& file) {
+    if (!output_pending(file) || file.handle.open()) return false;
+    if (!platform::put_in_place(file.temp, file.target)) {
+        discard_output(file);
+        return false;
+    }
+    file.temp[0] = '\0';
+    return true;
+}
+
+bool commit_output(OutputFile& file) { return finish_output(file) && place_output(file); }
 
 }  // namespace files

@@ -2,6 +2,10 @@
 // Output files: written to a temporary file beside the file they replace
 // and put in place only once they are complete. Until then, and after any
 // failure, the old file is untouched and no temporary file is left.
+//
+// The launcher is a pair (.MAC and .MBC) that the terminal reads together:
+// both are finished (written, synced, closed) before either is put in
+// place, and a failure of either before that drops both temporaries.
 #include <cstddef>
 #include <string_view>
 
@@ -24,8 +28,18 @@ struct OutputFile {
 bool create_output(OutputFile& file, std::string_view path);
 // False once anything could not be written (the failure is remembered).
 bool write_output(OutputFile& file, std::string_view bytes);
-// Flushes, syncs and puts the file in place; false on failure (a write
-// that failed before included), and then the temporary file is gone.
+// Flushes, syncs and closes the temporary file, which is then complete but
+// not yet in place; false on failure (a write that failed before
+// included), and then the temporary file is gone.
+bool finish_output(OutputFile& file);
+// Puts a finished file in place; false on failure, and then the temporary
+// file is gone.
+bool place_output(OutputFile& file);
+// Finishes the file and puts it in place: a file that stands alone.
 bool commit_output(OutputFile& file);
+// Drops the temporary file, if there is one, and leaves the old file.
+void discard_output(OutputFile& file);
+// A temporary file stands ready for the target.
+inline bool output_pending(const OutputFile& file) { return file.temp[0] != '\0'; }
 
 }  // namespace files

@@ -27,6 +27,12 @@ struct FileHandle {
 
 // ---- process -------------------------------------------------------------
 
+// The host's own arrangements, before anything else runs. On POSIX a
+// file-size limit makes a write fail (EFBIG) like any failed write instead
+// of ending the program (SIGXFSZ), and INT, TERM, HUP and QUIT remove the
+// temporary files of a save that they cut short.
+void start_program();
+
 // The program's arguments as the program's bytes, taken before anything
 // else: as given on POSIX; on Windows from the wide command line through
 // cp932 ("?" for a character it lacks), whatever the system's code page.

@@ -75,12 +75,13 @@ void read_board_line(std::string_view line) {
     BoardEntry& board = settings.boards[++settings.board_count];
     board = BoardEntry{};
     board.search = line[1] == search_on[0];
+    // The columns stand as written; a 00h is taken out of the values.
     if (line.size() > 2 && line[2] == variable_mark[0]) {
         std::string_view password = line.substr(3, 8);
-        if (password != no_password) board.password = strip_blanks(password);
-        board.title = line.size() > 11 ? line.substr(11) : std::string_view{};
+        if (password != no_password) board.password = without_nul_bytes(strip_blanks(password));
+        board.title = without_nul_bytes(line.size() > 11 ? line.substr(11) : std::string_view{});
     } else {
-        board.title = line.substr(2);
+        board.title = without_nul_bytes(line.substr(2));
     }
 }
 
@@ -95,7 +96,8 @@ void read_board_block() {
 }
 
 void read_source_line(std::string_view line) {
-    std::string_view value = quoted_value(line);
+    // The compiled macro would end the value at a 00h byte.
+    Line value = without_nul_bytes(quoted_value(line));
     if (starts_with(line, version_prefix)) {
         std::size_t at = line.find(version_word);
         settings.source_version = strip_blanks(line.substr(at + version_word.size()));

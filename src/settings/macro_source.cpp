@@ -139,22 +139,32 @@ void write_source_line(files::OutputFile& file, std::string_view line) {
     write_piece(file, "\r\n");
 }
 
-WriteReport write_macro_source() {
+WriteReport open_macro_source(files::OutputFile& file) {
+    files::discard_output(file);
     if (settings.log_header.empty()) return {};
-    static files::OutputFile file;
-    HostPath path = launcher_path(file_extension);
+    if (!log_header_names_a_file() || !files::create_output(file, launcher_path(file_extension))) return write_failure();
+    return {};
+}
+
+WriteReport write_opened_macro_source(files::OutputFile& file) {
+    if (!files::output_pending(file)) return {};
     // The console shows the extension in lower case.
-    HostPath shown = launcher_path(shown_extension);
-    if (!log_header_names_a_file() || !files::create_output(file, path)) return write_failure();
-    report_start(writing, shown);
+    report_start(writing, launcher_path(shown_extension));
     write_header(file);
     write_body(file);
     write_board_block(file);
     // Only a complete file replaces the old one.
-    if (!files::commit_output(file)) {
+    if (!files::finish_output(file) || !files::place_output(file)) {
         report_error_mark();
         return write_failure();
     }
     report_completed();
     return {};
+}
+
+WriteReport write_macro_source() {
+    static files::OutputFile file;
+    WriteReport report = open_macro_source(file);
+    if (report.written()) report = write_opened_macro_source(file);
+    return report;
 }

@@ -11,6 +11,11 @@
 // Writes <macro_directory><log_header>.MAC; nothing at all when log_header
 // is empty. A failure leaves any old file as it was.
 WriteReport write_macro_source();
+// The same in two steps, for the launcher pair: the temporary file is made
+// first (nothing is shown; nothing is made when log_header is empty), and
+// the progress line, the text and the putting in place come later.
+WriteReport open_macro_source(files::OutputFile& file);
+WriteReport write_opened_macro_source(files::OutputFile& file);
 // Fills the settings from a macro source, or ends the program.
 void read_macro_source(std::string_view path);
 

@@ -15,6 +15,13 @@ Line strip_blanks(std::string_view s) {
     return out;
 }
 
+Line without_nul_bytes(std::string_view s) {
+    Line out;
+    for (char c : s)
+        if (c != '\0') out.push_back(c);
+    return out;
+}
+
 std::string_view whole_characters(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {

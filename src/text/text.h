@@ -148,6 +148,9 @@ std::string_view whole_characters(std::string_view s);
 
 // Removes blanks, tabs and full-width blanks (81h 40h) everywhere.
 Line strip_blanks(std::string_view s);
+// s without its 00h bytes: the compiled macro ends a value at 00h, so none
+// may stand in a value the program takes from a file.
+Line without_nul_bytes(std::string_view s);
 // Single-byte letters only; double-byte characters stay as they are.
 Line upper_sjis(std::string_view s);
 Line lower_sjis(std::string_view s);

@@ -91,7 +91,7 @@ class Session:
     which is its controlling terminal, so that Ctrl-C works as typed."""
 
     def __init__(self, folder, args=('host1',), locale='C.UTF-8', size=(25, 80), term='xterm', stdin=None,
-                 env=None):
+                 env=None, preexec=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack('HHHH', size[0], size[1], 0, 0))
         self.stty_before = stty_settings(self.slave)
@@ -104,6 +104,8 @@ class Session:
         def controlling_terminal():
             os.setsid()
             fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            if preexec:
+                preexec()
 
         self.proc = subprocess.Popen([EXE, *args], cwd=folder.path, stdin=slave if stdin is None else stdin,
                                      stdout=slave, stderr=slave,

@@ -1,6 +1,7 @@
 """Whole-program runs of the settings editor through a pseudo-terminal."""
 import os
 import re
+import resource
 import signal
 import subprocess
 import time
@@ -28,8 +29,8 @@ class EditorSession(unittest.TestCase):
         self.addCleanup(self.folder.remove)
         self.folder.put('mac/host1.mac', host1_source())
 
-    def start(self, *args, locale='C.UTF-8'):
-        session = Session(self.folder, args or ('host1',), locale=locale)
+    def start(self, *args, locale='C.UTF-8', preexec=None):
+        session = Session(self.folder, args or ('host1',), locale=locale, preexec=preexec)
         self.addCleanup(session.close)
         session.expect(PAGE1_HELP if locale == 'C.UTF-8' else sj(PAGE1_HELP))
         return session
@@ -184,6 +185,28 @@ class EditorSession(unittest.TestCase):
         mac = self.folder.get('nodir/abc.mac')
         self.assertEqual(variable(mac, 'x'), 'abc')
         self.assertIn('RM', variable(mac, 'z').split())
+
+    def test_file_size_limit_fails_the_save_and_keeps_the_edits(self):
+        # As after `ulimit -f 0` in a shell: SIGXFSZ at its default action,
+        # whatever the test runner's Python does with it.
+        def limit():
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
+        self.folder.put('mac/hst1.MAC', b'old source\r\n')
+        self.folder.put('mac/hst1.MBC', b'old binary')
+        s = self.start('-X', 'host1', preexec=limit)
+        s.type(*[DOWN] * 9, ' ')  # setting 10 on
+        s.expect('する　')
+        s.type('q', 'y', 'y')
+        s.expect('設定ファイルを作成出来ません.')
+        self.assertIsNone(s.proc.poll())
+        s.type('x')
+        s.expect(PAGE1_HELP)
+        s.type('q', 'y', 'n')
+        self.finish(s)
+        self.assertEqual(self.saved(), (b'old source\r\n', b'old binary'))
+        self.assertEqual(self.folder.listing('mac'), ['host1.mac', 'hst1.MAC', 'hst1.MBC'])
 
     def test_header_from_the_file_that_names_no_file_is_refused_until_mended(self):
         self.folder.put('mac/host1.mac', host1_source().replace(b'$x = "hst1"', b'$x = "a*?"'))

@@ -4,14 +4,10 @@ Each write is made to fail from outside the program (a file-size limit, a
 folder without write permission) and the run must end the documented way:
 the old file as it was, no temporary file left beside it, the failure report
 on the console and exit code 1."""
-import fcntl
 import os
 import resource
 import signal
-import struct
 import subprocess
-import termios
-import time
 import unittest
 
 from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
@@ -29,10 +25,12 @@ SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n    $A = "m
 
 
 def file_size_limit(limit):
-    """preexec_fn: files may not grow beyond `limit` bytes; a write past it
-    fails with EFBIG instead of killing the process with SIGXFSZ."""
+    """preexec_fn: files may not grow beyond `limit` bytes. SIGXFSZ keeps its
+    default action, as in a shell (the test runner's Python ignores it, and
+    the child would inherit that): the program itself must make a write past
+    the limit fail with EFBIG rather than die of it."""
     def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return apply
 
@@ -83,58 +81,6 @@ class ToolConfigWrite(FaultTest):
                       'makes write() fail the same way')
 
 
-COMPLETED_TAIL = b' ... Wait\b\b\b\bCompleted\n'
-
-
-def run_limited_after(args, cwd, env, before, limit, timeout=30):
-    """Runs velmir and limits its file size to `limit` bytes once it has
-    written `before` bytes to the console: standard output is a pipe of one
-    page, filled beforehand so that exactly that output fills it; the program
-    blocks on its next console write, the limit is set, and the pipe is
-    drained. Returns (exit code, output, stderr)."""
-    read_end, write_end = os.pipe()
-    try:
-        fcntl.fcntl(write_end, getattr(fcntl, 'F_SETPIPE_SZ', 1031), 4096)
-        capacity = fcntl.fcntl(write_end, getattr(fcntl, 'F_GETPIPE_SZ', 1032))
-        filler = capacity - before
-        if filler < 0:
-            raise AssertionError('more output before the marker than a pipe holds')
-        os.write(write_end, b'\0' * filler)
-        full_env = dict(os.environ)
-        full_env.update(env)
-        proc = subprocess.Popen([EXE] + list(args), cwd=cwd, env=full_env, stdin=subprocess.DEVNULL,
-                                stdout=write_end, stderr=subprocess.PIPE,
-                                preexec_fn=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
-        os.close(write_end)
-        write_end = -1
-        deadline = time.monotonic() + timeout
-        while pipe_bytes(read_end) < capacity:
-            if proc.poll() is not None or time.monotonic() > deadline:
-                proc.kill()
-                raise AssertionError('the program did not stop on its full console pipe')
-            time.sleep(0.01)
-        resource.prlimit(proc.pid, resource.RLIMIT_FSIZE, (limit, limit))
-        chunks = []
-        while True:
-            chunk = os.read(read_end, 65536)
-            if not chunk:
-                break
-            chunks.append(chunk)
-        err = proc.stderr.read()
-        proc.stderr.close()
-        proc.wait(timeout=timeout)
-        return proc.returncode, b''.join(chunks)[filler:], err
-    finally:
-        os.close(read_end)
-        if write_end >= 0:
-            os.close(write_end)
-
-
-def pipe_bytes(fd):
-    """Bytes waiting in a pipe."""
-    return struct.unpack('i', fcntl.ioctl(fd, termios.FIONREAD, b'\0\0\0\0'))[0]
-
-
 def macro_writers_present(folder):
     """True once `velmir -C` with a settings file writes a .MAC: until the
     macro source reader and writer are built, these cases have nothing to
@@ -163,49 +109,37 @@ class MacroWrite(FaultTest):
     def run_c(self, **kwargs):
         return run(['-C', 'host.mac'], self.dir.path, env=self.env, **kwargs)
 
-    def test_source_file_size_limit(self):
-        self.dir.put('abcd.MAC', b'old source\r\n')
-        self.dir.put('abcd.MBC', b'old binary')
-        for limit in (0, 100):
+    def test_file_size_limit(self):
+        # The small .MBC is finished first, then the .MAC (both temporaries
+        # complete before either is put in place): 0 stops the .MBC, 200 and
+        # 400 let it through and stop the .MAC. Either way both old files
+        # stay, and the program is not killed by SIGXFSZ.
+        binary = sj('設定ファイルの作成 : "abcd.mbc" ... Wait\b\b\b\bError\n') + BINARY_FAILED
+        source = sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bError\n') + SOURCE_FAILED
+        for limit, tail in ((0, binary), (200, source), (400, source)):
             with self.subTest(limit=limit):
+                self.dir.put('abcd.MAC', b'old source\r\n')
+                self.dir.put('abcd.MBC', b'old binary')
                 code, out, err = self.run_c(preexec_fn=file_size_limit(limit))
                 self.assertNoSanitizerReport(err)
                 self.assertEqual(code, 1, out)
-                self.assertTrue(out.endswith(sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bError\n')
-                                             + SOURCE_FAILED), out)
-                # The binary macro is not written after a failed source.
+                self.assertTrue(out.endswith(tail), out)
+                self.assertNotIn(sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bCompleted'), out)
                 self.assertEqual(self.dir.get('abcd.MAC'), b'old source\r\n')
                 self.assertEqual(self.dir.get('abcd.MBC'), b'old binary')
                 self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC', 'abcd.MBC'])
 
-    @unittest.skipIf(WINDOWS, 'a file-size limit set on the running Linux process while it waits on a full pipe')
-    def test_binary_file_size_limit(self):
-        # The .MAC is always the larger file, so one limit from the start
-        # cannot pass it and stop the .MBC: the limit is set on the running
-        # program once the .MAC is complete.
-        code, out, _err = self.run_c()
-        marker = sj('設定内容の書き込み : "abcd.mac"') + COMPLETED_TAIL
-        self.assertEqual(code, 0, out)
-        self.assertIn(marker, out)
-        self.dir.put('abcd.MBC', b'old binary')
-        code, out, err = run_limited_after(['-C', 'host.mac'], self.dir.path, self.env,
-                                           out.index(marker) + len(marker), 0)
-        self.assertNoSanitizerReport(err)
-        self.assertEqual(code, 1, out)
-        self.assertTrue(out.endswith(sj('設定ファイルの作成 : "abcd.mbc" ... Wait\b\b\b\bError\n')
-                                     + BINARY_FAILED), out)
-        self.assertEqual(self.dir.get('abcd.MBC'), b'old binary')
-        self.assertTrue(self.dir.get('abcd.MAC').startswith(b';===='))
-        self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC', 'abcd.MBC'])
-
     def test_binary_in_the_way(self):
-        # A folder where the .MBC should go: it cannot be replaced.
+        # A folder where the .MBC should go: it cannot be replaced, and so
+        # the .MAC is not either (the pair stays in step).
+        self.dir.put('abcd.MAC', b'old source\r\n')
         os.mkdir(self.dir.p('abcd.MBC'))
         code, out, err = self.run_c()
         self.assertNoSanitizerReport(err)
         self.assertEqual(code, 1, out)
-        self.assertTrue(out.endswith(BINARY_FAILED), out)
-        self.assertTrue(os.path.isdir(self.dir.p('abcd.MBC')))
+        self.assertTrue(out.endswith(sj('設定ファイルの作成 : "abcd.mbc" ... Wait') + BINARY_FAILED), out)
+        self.assertNotIn(sj('設定内容の書き込み'), out)
+        self.assertEqual(self.dir.get('abcd.MAC'), b'old source\r\n')
         self.assertEqual(os.listdir(self.dir.p('abcd.MBC')), [])
         self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC', 'abcd.MBC'])
 
@@ -220,8 +154,26 @@ class MacroWrite(FaultTest):
         self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC'])
 
     def test_full_filesystem(self):
-        self.skipTest('a small filesystem that fills up needs mount privileges; the file-size limit '
-                      'makes write() fail the same way')
+        # A disk with room for one more small file: the .MBC's temporary
+        # takes it, the .MAC's finds none, and neither old file is replaced.
+        disk = self.dir.p('disk')
+        os.mkdir(disk)
+        if os.geteuid() != 0 or subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=16k', 'tmpfs', disk],
+                                               stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest('a small filesystem that fills up needs mount privileges; the file-size limit '
+                          'makes write() fail the same way')
+        self.addCleanup(subprocess.run, ['umount', disk])
+        # Four pages: the settings file and the two old files take three.
+        for name, data in (('host.mac', SETTINGS), ('abcd.MAC', b'old source\r\n'), ('abcd.MBC', b'old binary')):
+            self.dir.put(os.path.join('disk', name), data)
+        code, out, err = run(['-C', 'disk\\host.mac'], self.dir.path, env=self.env)
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 1, out)
+        self.assertTrue(out.endswith(sj('設定内容の書き込み : "disk\\abcd.mac" ... Wait\b\b\b\bError\n')
+                                     + SOURCE_FAILED), out)
+        self.assertEqual(self.dir.get('disk/abcd.MAC'), b'old source\r\n')
+        self.assertEqual(self.dir.get('disk/abcd.MBC'), b'old binary')
+        self.assertFolderHolds(['host.mac', 'abcd.MAC', 'abcd.MBC'], disk)
 
 
 if __name__ == '__main__':

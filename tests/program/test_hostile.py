@@ -110,8 +110,9 @@ def board_lines(source):
 # Settings files: (name, bytes, what the .MAC written back must show). The
 # reader must end, neither writing past its tables nor hanging.
 SETTINGS_CASES = [
+    # A 00h would end the value early in the compiled macro: it is dropped.
     ('NUL bytes', settings_file(b'    $A = "a\0b"', b'\0' * 300),
-     lambda mac: value_line(mac, b'$A') == b'a\0b'),
+     lambda mac: value_line(mac, b'$A') == b'ab'),
     ('a 10 MB line', settings_file(BIG_LINE, b'    $A = "after"'),
      lambda mac: value_line(mac, b'$A') == b'after'),
     ('a 10 MB value line', settings_file(b'    $C = "' + BIG_LINE + b'"'),

@@ -90,8 +90,9 @@ def plain_abcd(reverse):
 
 
 def limit_file_size(size):
+    # SIGXFSZ as a shell leaves it, not as the test runner's Python has it.
     def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
     return apply
 

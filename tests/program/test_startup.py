@@ -1,7 +1,10 @@
 """Start-up: usage, the first-run questionnaire, VELMIR.CFG and ZOR.CFG."""
+import glob
 import os
 import pwd
+import re
 import shutil
+import subprocess
 import unittest
 
 from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
@@ -153,11 +156,85 @@ class UnwritableProgramDirectory(ProgramTest):
         self.assertEqual(code, 0, out)
         self.assertIn(sj('VELMIR.CFG の読み込み : "') + self.dir.p('bin', 'velmir.cfg').lower().encode() + b'"', out)
 
-    def test_without_a_user_folder_the_failure_is_reported(self):
-        code, out, _ = self.run_as_user(DOSV_ANSWERS, {'HOME': None})
-        self.assertEqual(code, 1)
-        self.assertIn(sj('Error: VELMIR.CFG をオープン出来ません.'), out)
-        self.assertEqual(os.listdir(self.dir.p('bin')), ['velmir'])
+    def test_without_a_user_folder_nothing_is_asked(self):
+        # The folder is settled before the first question: without one the
+        # run ends at once and says why, and the next run is no different.
+        cases = [({'HOME': None}, sj('\aError: VELMIR.CFG を作成するフォルダがありません.\n')),
+                 ({'HOME': '/nonexistent'}, sj('\aError: /nonexistent/.config/velmir を作成出来ません.\n'))]
+        for env, tail in cases:
+            with self.subTest(env=env):
+                code, out, _ = self.run_as_user(DOSV_ANSWERS, env)
+                self.assertEqual(code, 1, out)
+                self.assertTrue(out.endswith(sj('VELMIR.CFG が見つかりませんでした.\n') + tail), out)
+                self.assertNotIn(sj('使用機種は'), out)
+                self.assertEqual(os.listdir(self.dir.p('bin')), ['velmir'])
+                self.assertEqual(os.listdir(self.dir.p('work')), [])
+
+
+@unittest.skipIf(WINDOWS, "the user's folder under wine is the shared prefix's %APPDATA%")
+class InstalledProgram(ProgramTest):
+    """An installed program (documents in <prefix>/share/doc/velmir/) never
+    makes a file in its own folder, also when the user (root) may write
+    there: VELMIR.CFG goes to the user's folder. From a build folder the
+    program's directory stays the place."""
+
+    def test_first_run_keeps_velmir_cfg_in_the_user_folder(self):
+        os.makedirs(self.dir.p('usr', 'bin'))
+        os.makedirs(self.dir.p('usr', 'share', 'doc', 'velmir'))
+        os.makedirs(self.dir.p('work'))
+        exe = self.dir.p('usr', 'bin', 'velmir')
+        shutil.copy(EXE, exe)
+        env = {'PATH': self.dir.p('usr', 'bin'), 'HOME': self.dir.p('home'), 'XDG_CONFIG_HOME': None}
+        code, out, err = run([], self.dir.p('work'), keys=DOSV_ANSWERS + QUIT, exe=exe, env=env)
+        self.assertNoSanitizerReport(err)
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.dir.get('home/.config/velmir/VELMIR.CFG'), DOSV_CFG)
+        self.assertEqual(os.listdir(self.dir.p('usr', 'bin')), ['velmir'])
+        self.assertEqual(os.listdir(self.dir.p('work')), [])
+
+
+@unittest.skipUnless(WINDOWS, 'a read-only folder under wine; on Linux UnwritableProgramDirectory runs the program '
+                     'as a user who may not write its folder')
+class ReadOnlyProgramFolder(ProgramTest):
+    """Windows ignores a folder's read-only attribute: whether the program's
+    folder takes VELMIR.CFG is found out by making a file there. Under wine
+    the folder is a read-only mount; the first run falls back to
+    %APPDATA%\\velmir (the wine prefix's own, cleaned up afterwards)."""
+
+    def test_first_run_falls_back_to_appdata(self):
+        # The launcher script names the wine prefix and the program.
+        with open(EXE) as f:
+            quoted = re.findall(r"'([^']*)'", f.read())
+        prefix, program = quoted[3], quoted[4]
+        if glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'velmir', 'VELMIR.CFG')):
+            self.skipTest("the wine prefix's %APPDATA% already holds a VELMIR.CFG")
+        bin_dir = self.dir.p('bin')
+        os.makedirs(bin_dir)
+        os.makedirs(self.dir.p('work'))
+        if os.geteuid() != 0 or subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=4m', 'tmpfs', bin_dir],
+                                               stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest('a read-only folder that root cannot write either needs mount privileges')
+        # Unmounted before tearDown, which makes every folder writable to remove it.
+        try:
+            exe = os.path.join(bin_dir, 'velmir')
+            shutil.copy(EXE, exe)
+            shutil.copy2(program, exe + '.exe')  # as tools/wine-run would put it there
+            subprocess.run(['mount', '-o', 'remount,ro', bin_dir], check=True)
+            code, out, err = run([], self.dir.p('work'), keys=DOSV_ANSWERS + QUIT, exe=exe,
+                                 env={'PATH': self.dir.p('no')})
+            in_bin = sorted(os.listdir(bin_dir))
+        finally:
+            subprocess.run(['umount', bin_dir])
+        written = re.search(sj('VELMIR.CFG の書き込み : "') + rb'([A-Za-z]):\\([^"]*)" ... Wait\x08{4}Completed\n', out)
+        self.assertIsNotNone(written, out + err)
+        cfg = os.path.join(prefix, 'drive_' + written.group(1).decode().lower(),
+                           *re.split(r'[\\/]', written.group(2).decode()))
+        self.addCleanup(shutil.rmtree, os.path.dirname(cfg), True)
+        self.assertEqual(code, 0, out)
+        self.assertTrue(re.search(rb'(?i)appdata[\\/]roaming[\\/]velmir[\\/]velmir\.cfg$', written.group(2)), out)
+        with open(cfg, 'rb') as f:
+            self.assertEqual(f.read(), DOSV_CFG)
+        self.assertEqual(in_bin, ['velmir', 'velmir.exe'])
 
 
 class ExistingConfig(ProgramTest):

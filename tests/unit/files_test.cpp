@@ -12,6 +12,7 @@
 
 #include "binmacro/binary_macro.h"
 #include "config/config.h"
+#include "driver/driver.h"
 #include "output/report.h"
 #include "files/output_file.h"
 #include "files/paths.h"
@@ -342,6 +343,55 @@ TEST_F(Files, WritersReportAFailedSave) {
             EXPECT_EQ(dir.read(w.file), "old");
             EXPECT_EQ(dir.listing(), w.file);
         }
+    }
+}
+
+// The launcher pair under every failure of the host: both temporaries are
+// finished (the .MBC first) before either is put in place, so every failure
+// but the second rename leaves both old files; that one leaves the new .MAC
+// beside the old .MBC and reports the .MBC. No temporary file is left.
+TEST_F(Files, LauncherPairIsReplacedTogether) {
+    const std::string check = sjis("原因がどこかにないか調べて下さい.\n");
+    const std::string source_failed = sjis("\a設定結果を書き込めません.\n") + check;
+    const std::string binary_failed = sjis("\a設定ファイルを作成出来ません.\n") + check;
+    struct Case {
+        Call call;
+        int nth;
+        std::string tail;
+        bool new_source;
+    } cases[] = {
+        {Call::Create, 1, source_failed, false},  // the .MAC's temporary is made first
+        {Call::Create, 2, binary_failed, false},
+        {Call::Write, 1, "Error\n" + binary_failed, false},  // the .MBC is written and finished first
+        {Call::Write, 2, "Error\n" + source_failed, false},
+        {Call::Sync, 1, "Error\n" + binary_failed, false},
+        {Call::Sync, 2, "Error\n" + source_failed, false},
+        {Call::Close, 1, "Error\n" + binary_failed, false},
+        {Call::Close, 2, "Error\n" + source_failed, false},
+        {Call::Rename, 1, "Error\n" + source_failed, false},
+        {Call::Rename, 2, "Error\n" + binary_failed, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("abcd.MAC", "old source");
+        dir.write("abcd.MBC", "old binary");
+        init_settings();
+        settings.log_header = "abcd";
+        settings.macro_directory = dir.path.string() + "/";
+        script::reset();
+        host_faults::fail_nth(c.call, c.nth);
+        int code = script::call_catching_exit([] { end_as_command_line(save_launcher()); });
+        host_faults::reset();
+        const std::string& out = script::output();
+        std::string what = std::to_string(static_cast<int>(c.call)) + "/" + std::to_string(c.nth) + ": " + utf8(out);
+        EXPECT_EQ(code, 1) << what;
+        EXPECT_TRUE(out.size() >= c.tail.size() && out.compare(out.size() - c.tail.size(), c.tail.size(), c.tail) == 0)
+            << what;
+        EXPECT_EQ(dir.read("abcd.MAC") != "old source", c.new_source) << what;
+        EXPECT_EQ(dir.read("abcd.MBC"), "old binary") << what;
+        // "Completed" stands only on the line of a file that is in place.
+        EXPECT_EQ(out.find("Completed\n" + sjis("設定ファイルの作成")) != std::string::npos, c.new_source) << what;
+        EXPECT_EQ(dir.listing(), "abcd.MAC abcd.MBC") << what;
     }
 }
 

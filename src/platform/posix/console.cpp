@@ -24,6 +24,7 @@
 
 #include "platform/east_asian_width.h"
 #include "platform/host.h"
+#include "platform/posix/temporaries.h"
 
 namespace platform {
 
@@ -105,6 +106,8 @@ void check_output();
 
 void on_fatal_signal(int sig) {
     restore_terminal();
+    // A save cut short leaves no temporary file (it may hold passwords).
+    remove_temporaries_now();
     signal(sig, SIG_DFL);
     raise(sig);
 }

@@ -1,6 +1,7 @@
 // POSIX host calls: the process, file tests, reading and writing files, time.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,18 +14,83 @@
 
 #include "platform/host.h"
 #include "platform/host_namespace.h"
+#include "platform/posix/temporaries.h"
 
 namespace VELMIR_HOST_NAMESPACE {
 
 using namespace platform;  // the boundary's types
 
+void remove_temporaries_now();  // platform/posix/temporaries.h
+
 namespace {
 
 int fd_of(FileHandle file) { return static_cast<int>(file.value); }
 
+// The temporary files not yet put in place: their names are kept ready for
+// a signal handler, which may call nothing but unlink. A save has at most
+// two at once (the launcher pair).
+struct Temporary {
+    char name[PATH_MAX];
+    volatile sig_atomic_t armed;
+};
+Temporary temporaries[4];
+
+// The signals that end the program and should not leave a temporary file:
+// blocked while the list of temporaries changes.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+struct EndingSignalsBlocked {
+    sigset_t old;
+    EndingSignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kEndingSignals) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// The temporary of that name is gone or in place: nothing to remove.
+void forget_temporary(const char* name) {
+    for (Temporary& t : temporaries)
+        if (t.armed != 0 && std::strcmp(t.name, name) == 0) t.armed = 0;
+}
+
+// Where the console has no handler of its own (a pipe or a file), an
+// ending signal still takes the temporary files with it.
+void on_ending_signal(int sig) {
+    remove_temporaries_now();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
 }  // namespace
 
+void remove_temporaries_now() {
+    int saved_errno = errno;
+    for (Temporary& t : temporaries) {
+        if (t.armed == 0) continue;
+        unlink(t.name);
+        t.armed = 0;
+    }
+    errno = saved_errno;
+}
+
 // ---- process -------------------------------------------------------------
+
+void start_program() {
+    // A write past the file-size limit fails with EFBIG and is reported as
+    // a failed save; by default SIGXFSZ would end the program mid-save.
+    signal(SIGXFSZ, SIG_IGN);
+    struct sigaction sa{};
+    sa.sa_handler = on_ending_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kEndingSignals) {
+        struct sigaction old{};
+        // A signal the caller has us ignore (nohup) stays ignored.
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) sigaction(sig, &sa, nullptr);
+    }
+}
 
 // The arguments are the bytes the program was given.
 void command_line(int&, char**&) {}
@@ -138,11 +204,27 @@ bool make_directory(const char* path) {
 
 // ---- reading ---------------------------------------------------------------
 
+namespace {
+
+// A device never ends (/dev/zero) or is not the program's to read (a
+// disk, a tape): it is no text file. A FIFO is, and reads to its end.
+bool is_device(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode); }
+
+}  // namespace
+
 bool open_for_reading(const char* path, FileHandle& file) {
+    file.value = -1;
+    struct stat st;
+    if (stat(path, &st) == 0 && is_device(st.st_mode)) return false;
     int fd;
     do {
         fd = open(path, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    // Checked again on what was opened: the name may have changed meanwhile.
+    if (fd >= 0 && (fstat(fd, &st) != 0 || is_device(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
     file.value = fd;
     return fd >= 0;
 }
@@ -165,11 +247,22 @@ void close_file(FileHandle& file) {
 bool create_temporary(const char* directory, char* temp, std::size_t size, FileHandle& file) {
     static constexpr char kPattern[] = ".velmir-XXXXXX";
     std::size_t n = std::strlen(directory);
-    if (n + sizeof kPattern > size) return false;
-    std::memcpy(temp, directory, n);
-    std::memcpy(temp + n, kPattern, sizeof kPattern);
-    file.value = mkostemp(temp, O_CLOEXEC);  // mode 0600
-    return file.open();
+    file.value = -1;
+    if (n + sizeof kPattern > size || n + sizeof kPattern > sizeof temporaries[0].name) return false;
+    // The name is known to the signal handlers from the moment the file
+    // exists.
+    EndingSignalsBlocked blocked;
+    for (Temporary& t : temporaries) {
+        if (t.armed != 0) continue;
+        std::memcpy(t.name, directory, n);
+        std::memcpy(t.name + n, kPattern, sizeof kPattern);
+        file.value = mkostemp(t.name, O_CLOEXEC);  // mode 0600
+        if (!file.open()) return false;
+        t.armed = 1;
+        std::memcpy(temp, t.name, n + sizeof kPattern);
+        return true;
+    }
+    return false;
 }
 
 bool write_all(FileHandle file, const char* bytes, std::size_t count) {
@@ -194,10 +287,17 @@ bool close_written(FileHandle& file) {
 bool put_in_place(const char* temp, const char* target) {
     struct stat st;
     if (stat(target, &st) == 0 && chmod(temp, st.st_mode & 07777) != 0) return false;
-    return rename(temp, target) == 0;
+    EndingSignalsBlocked blocked;
+    if (rename(temp, target) != 0) return false;
+    forget_temporary(temp);
+    return true;
 }
 
-void remove_file(const char* path) { unlink(path); }
+void remove_file(const char* path) {
+    EndingSignalsBlocked blocked;
+    unlink(path);
+    forget_temporary(path);
+}
 
 // ---- time --------------------------------------------------------------------
 

@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// Nothing to arrange: Windows ends no program for a file-size limit, and
+// its console's control handler restores the console.
+void start_program() {}
+
 void command_line(int& argc, char**& argv) {
     // The narrow arguments went through the system's ANSI code page, which
     // loses Japanese names on most systems: take the wide ones instead.

@@ -3,6 +3,7 @@
 // path.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -148,11 +149,43 @@ FileKind file_kind(const char* path) {
 
 bool entry_exists(const char* path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
 
+namespace {
+
+// Windows ignores the read-only attribute of a folder, and its rights
+// (Program Files, a read-only share) are not told by attributes: a folder
+// is writable when a file can be made in it. The probe is gone when closed.
+bool folder_takes_a_file(const char* folder) {
+    static unsigned counter = 0;
+    std::size_t n = std::strlen(folder);
+    char probe[kWidePath];
+    if (n + 32 > sizeof probe) return false;
+    std::memcpy(probe, folder, n);
+    std::string_view given(folder, n);
+    if (n != 0 && !last_character_is(given, '\\') && !last_character_is(given, '/')) probe[n++] = '\\';
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        unsigned long id = GetCurrentProcessId() * 100ul + (counter++ % 100);
+        int made = std::snprintf(probe + n, sizeof probe - n, ".velmir-probe-%lu", id);
+        if (made < 0) return false;
+        wchar_t wide[kWidePath];
+        if (!path_to_wide(probe, wide, kWidePath)) return false;
+        HANDLE h = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool is_writable(const char* path) {
-    // Windows ignores the read-only attribute of a folder.
     DWORD attributes = attributes_of(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) || !(attributes & FILE_ATTRIBUTE_READONLY);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return folder_takes_a_file(path);
+    return !(attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 bool match_entry_case(const char* directory, char* name) {
