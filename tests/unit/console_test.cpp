@@ -166,6 +166,9 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
         {{"\x1b[2J\x1b" "0", "\x1b" "1"}, "raw[\x1b[2J]raw[\x1b[H]", ""},
         {{"\x1b[>5h"}, "raw[\x1b[?25l]", "\x1b[?25h"},
         {{"\x1b[>5h", "\x1b[>5l"}, "raw[\x1b[?25l]raw[\x1b[?25h]", ""},
+        // The PC-98's white is the terminal's default foreground.
+        {{"\x1b[37;7mx\x1b[m\x1b[33;7m\x1b[7;37m\x1b[1;37;7m\x1b[137m"},
+         "raw[\x1b[39;7m]text[x]raw[\x1b[m]raw[\x1b[33;7m]raw[\x1b[7;39m]raw[\x1b[1;39;7m]raw[\x1b[137m]", ""},
     };
     for (const Case& c : cases) {
         script::reset();
@@ -178,7 +181,7 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
 
 TEST(TerminalOutput, APipeGetsTheProgramsBytesInOneWrite) {
     script::reset();
-    const std::string bytes = "\x1b[>5h" + sjis("表") + "\x1b[2J\n";
+    const std::string bytes = "\x1b[>5h\x1b[37;7m" + sjis("表") + "\x1b[2J\n";
     console_write(bytes);
     ASSERT_EQ(script::writes().size(), 1u);
     EXPECT_FALSE(script::writes()[0].text);
