@@ -5,31 +5,51 @@
 #include "console/machine.h"
 #include "output/console_output.h"
 #include "platform/host.h"
+#include "text/text.h"
 
 namespace {
 
 constexpr int kLoneEscapeMs = 50;
-// A CSI longer than this is no key of any terminal: it is dropped.
+// A CSI longer than this is no key of any terminal: what came of it is
+// dropped, and so is the rest, up to its final byte.
 constexpr std::size_t kMaxSequence = 32;
+
+// What the decoder knows of a key byte, from a terminal only (a pipe's bytes
+// say nothing of where a key begins).
+enum KeyMark : unsigned char {
+    kStartsKey = 0,
+    kSameKey = 1,    // the second byte of the key before it
+    kCursorKey = 2,  // made from a terminal's cursor key
+};
 
 struct KeyQueue {
     bool end_of_input = false;
+    // Inside a sequence that passed kMaxSequence: dropped up to its final byte.
+    bool skipping = false;
     // Bytes as the host delivered them, and keys as the program reads them.
     unsigned char raw[256];
     std::size_t raw_len = 0;
     unsigned char keys[512];
+    unsigned char marks[512];
     std::size_t head = 0;
     std::size_t tail = 0;
+    // The mark of the byte read last.
+    unsigned char last_mark = kStartsKey;
 };
 
 KeyQueue queue;
 Repaint repaint_screen = nullptr;
+// The last repaint found the screen too small: keys wait until one fits.
+bool keys_held = false;
 
 std::size_t queued() { return queue.tail - queue.head; }
 
-void push_key(unsigned char b) {
+void push_key(unsigned char b, unsigned char mark = kStartsKey) {
     if (queue.head == queue.tail) queue.head = queue.tail = 0;
-    if (queue.tail < sizeof queue.keys) queue.keys[queue.tail++] = b;
+    if (queue.tail < sizeof queue.keys) {
+        queue.marks[queue.tail] = mark;
+        queue.keys[queue.tail++] = b;
+    }
 }
 
 // Takes what the console has, waiting at most timeout_ms (-1: as long as it
@@ -43,10 +63,14 @@ bool read_more(int timeout_ms) {
             case platform::InputResult::Bytes: queue.raw_len += got; return got != 0;
             case platform::InputResult::Timeout: return false;
             case platform::InputResult::End: queue.end_of_input = true; return false;
-            case platform::InputResult::Redraw:
+            case platform::InputResult::Redraw: {
                 console_resume();
-                if (repaint_screen != nullptr) repaint_screen();
+                bool was_held = keys_held;
+                if (repaint_screen != nullptr) keys_held = !repaint_screen();
+                // The keys that waited for the page are read before more come.
+                if (was_held && !keys_held) return false;
                 break;
+            }
         }
     }
 }
@@ -60,11 +84,12 @@ void push_arrow(unsigned char final_byte) {
     static constexpr unsigned char kPc98[] = {0x0B, 0x0A, 0x0C, 0x08};  // up down right left
     static constexpr unsigned char kDosv[] = {0x48, 0x50, 0x4D, 0x4B};
     int i = final_byte - 'A';
+    unsigned char mark = platform::keys_from_terminal() ? kCursorKey : kStartsKey;
     if (console_machine() == ConsoleMachine::PC98) {
-        push_key(kPc98[i]);
+        push_key(kPc98[i], mark);
     } else {
-        push_key(0x00);
-        push_key(kDosv[i]);
+        push_key(0x00, mark);
+        push_key(kDosv[i], mark | kSameKey);
     }
 }
 
@@ -91,18 +116,61 @@ std::size_t sequence_length(unsigned char& arrow) {
         }
         if (b < 0x20 || b > 0x7E) return i;  // broken: drop what came so far
         if (!((b >= '0' && b <= '9') || b == ';')) plain = false;
-        if (i + 1 >= kMaxSequence) return i + 1;
+        if (i + 1 >= kMaxSequence) {
+            queue.skipping = true;
+            return i + 1;
+        }
     }
     return 0;
+}
+
+// Drops the rest of an overlong sequence: its parameter and intermediate
+// bytes, and its final byte, which ends it. A byte that belongs in no
+// sequence ends it too and stays a key.
+void skip_overlong() {
+    std::size_t n = 0;
+    while (queue.skipping && n < queue.raw_len) {
+        unsigned char b = queue.raw[n];
+        if (b < 0x20 || b > 0x7E) {
+            queue.skipping = false;
+            break;
+        }
+        ++n;
+        if (b >= 0x40) queue.skipping = false;
+    }
+    drop_raw(n);
+}
+
+// From a terminal one read may hold several keys, each whole: a typed
+// double-byte character (its lead byte takes the trail byte with it) is one
+// key, every other byte another. (A 00h prefix needs no pairing: read_key
+// drops it and takes the code after it for the key.)
+void push_typed(unsigned char b) {
+    if (platform::keys_from_terminal() && is_sjis_lead(b)) {
+        // A trail byte split off by the host comes within moments.
+        if (queue.raw_len == 1) read_more(kLoneEscapeMs);
+        if (queue.raw_len > 1 && is_sjis_trail(queue.raw[1])) {
+            unsigned char next = queue.raw[1];
+            push_key(b);
+            push_key(next, kSameKey);
+            drop_raw(2);
+            return;
+        }
+    }
+    push_key(b);
+    drop_raw(1);
 }
 
 // Moves what has arrived into the key queue; an escape sequence still
 // incomplete waits up to the lone-ESC pause for the rest.
 void decode() {
     while (queue.raw_len != 0) {
+        if (queue.skipping) {
+            skip_overlong();
+            continue;
+        }
         if (queue.raw[0] != 0x1B) {
-            push_key(queue.raw[0]);
-            drop_raw(1);
+            push_typed(queue.raw[0]);
             continue;
         }
         unsigned char arrow = 0;
@@ -136,14 +204,22 @@ Repaint set_repaint(Repaint repaint) {
 bool key_waiting() {
     platform::key_mode(true);
     if (queued() == 0 && read_more(0)) decode();
-    return queued() != 0;
+    return queued() != 0 && !keys_held;
 }
+
+bool rest_of_key_waiting() {
+    if (!platform::keys_from_terminal()) return key_waiting();
+    return queued() != 0 && (queue.marks[queue.head] & kSameKey) != 0;
+}
+
+bool last_key_was_cursor() { return (queue.last_mark & kCursorKey) != 0; }
 
 std::uint8_t read_raw_key() {
     platform::key_mode(true);
-    while (queued() == 0) {
+    while (queued() == 0 || keys_held) {
         if (queue.end_of_input) end_of_input();
         if (read_more(-1)) decode();
     }
+    queue.last_mark = queue.marks[queue.head];
     return queue.keys[queue.head++];
 }

@@ -14,8 +14,16 @@
 
 // True when a key byte can be read without waiting.
 bool key_waiting();
+// True when the next key byte is the second byte of the key just read. From
+// a terminal the decoder knows where each key begins: a double-byte
+// character is one key, a cursor key one, any other byte one. From a pipe
+// it cannot know: any byte already waiting.
+bool rest_of_key_waiting();
 // Waits for one key byte.
 std::uint8_t read_raw_key();
+// The byte read last came from a terminal's cursor key (the PC-98 or DOS/V
+// code that the decoder made of ESC [ A..D).
+bool last_key_was_cursor();
 // Reads one line up to the return key; the line end is not kept. Shown as
 // typed, when the keys come from a terminal, unless `echo` is off. The line
 // takes at most `limit` bytes of whole characters: once a character does not
@@ -27,6 +35,8 @@ std::string_view line_being_typed();
 
 // Draws the screen again after the terminal lost it (the program was
 // stopped and continued, or the terminal was resized), while a key or a
-// line is awaited. Returns the one it replaces; none at first.
-using Repaint = void (*)();
+// line is awaited. Returns the one it replaces; none at first. A repaint
+// that answers false could not draw (the screen is too small): keys typed
+// from then on wait, unread, until a later repaint answers true.
+using Repaint = bool (*)();
 Repaint set_repaint(Repaint repaint);

@@ -13,7 +13,7 @@ void set_key_map(const KeyMap& keys) { key_map = keys; }
 KeyCode read_key() {
     unsigned low = 0;
     while (low == 0) low = read_raw_key();
-    unsigned high = key_waiting() ? read_raw_key() : 0;
+    unsigned high = rest_of_key_waiting() ? read_raw_key() : 0;
     return static_cast<KeyCode>(low + 256 * high);
 }
 

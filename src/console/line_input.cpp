@@ -44,6 +44,12 @@ Line read_console_line(bool echo, std::size_t limit) {
     bool trail_due = false;
     for (;;) {
         unsigned char b = read_raw_key();
+        // A cursor key moves nothing in a one-line field; made into the
+        // PC-98's 0Ah or 08h it would end the line or erase.
+        if (last_key_was_cursor()) {
+            trail_due = false;
+            continue;
+        }
         bool is_trail = trail_due && is_sjis_trail(b);
         trail_due = false;
         if (is_trail) {

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include "console/machine.h"
+#include "console/screen_texts.h"
 #include "output/console_output.h"
 #include "output/escapes.h"
 #include "platform/host.h"
@@ -35,6 +36,15 @@ void set_cursor_visible(bool on) {
     } else {
         console_terminal_cursor(on);
     }
+}
+
+bool screen_fits_pages() {
+    int columns = 0, rows = 0;
+    // A console that tells no size is taken to fit, as when the editor starts.
+    if (!platform::console_size(columns, rows) || (columns >= 80 && rows >= 25)) return true;
+    clear_screen(2);
+    console_write(screen_text::too_small);
+    return false;
 }
 
 bool detect_transcript() { return platform::transcript_present(); }

@@ -11,5 +11,8 @@ void restore_cursor();
 // PC-98 consoles take their own hide/show sequences; a DOS/V console gets
 // none, but a terminal hides the cursor for either machine.
 void set_cursor_visible(bool on);
+// The pages are drawn for 80 columns and 25 rows. On a smaller console this
+// says so in one line on a blank screen and answers false.
+bool screen_fits_pages();
 // Whether the resident Transcript program is present.
 bool detect_transcript();

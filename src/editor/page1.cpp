@@ -186,11 +186,14 @@ void draw_page1_whole() {
 }
 
 // After a stop or a resize the terminal shows nothing of the editor: the
-// whole screen is drawn again, the prompt area as it stood.
-void repaint_editor() {
+// whole screen is drawn again, the prompt area as it stood. A terminal made
+// too small for the page shows why instead, and keys wait till it fits.
+bool repaint_editor() {
+    if (!screen_fits_pages()) return false;
     clear_screen(2);
     draw_banner();
     if (page_drawing != nullptr) repaint_under_prompt(page_drawing);
+    return true;
 }
 
 void Page1::edit_until_done() {

@@ -43,8 +43,32 @@ void switch_cursor(bool visible) {
     update_restore();
 }
 
+// A colour sequence with white among its colours names the default
+// foreground in its place; the others stay as they are.
+void write_colours(std::string_view seq) {
+    Text<64> out;
+    std::string_view params = seq.substr(2, seq.size() - 3);
+    out.append(seq.substr(0, 2));
+    for (std::size_t start = 0;;) {
+        std::size_t end = params.find(';', start);
+        std::string_view one = params.substr(start, end == std::string_view::npos ? end : end - start);
+        out.append(one == esc::kWhite ? esc::kDefaultForeground : one);
+        if (end == std::string_view::npos) break;
+        out.push_back(';');
+        start = end + 1;
+    }
+    out.push_back('m');
+    platform::console_write_raw(out);
+}
+
+bool is_colour_sequence(std::string_view seq) {
+    return seq.size() >= 3 && seq.size() <= 64 && byte_at(seq, 1) == '[' && seq.back() == 'm';
+}
+
 void write_sequence(std::string_view seq) {
-    if (seq == esc::kEraseScreen) {
+    if (is_colour_sequence(seq)) {
+        write_colours(seq);
+    } else if (seq == esc::kEraseScreen) {
         platform::console_write_raw(seq);
         platform::console_write_raw(esc::kHome);
     } else if (seq == esc::kHideCursorPc98 || seq == esc::kShowCursorPc98) {

@@ -49,6 +49,14 @@ inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 // come back as they were when the editor leaves it.
 inline constexpr std::string_view kAlternateScreen = "\x1b[?1049h";
 inline constexpr std::string_view kMainScreen = "\x1b[?1049l";
+// The PC-98's white text (the colour 37 of a colour sequence, "ESC [ ... m")
+// is the terminal's default foreground: on a light background white would
+// vanish on white. Reverse video stays reverse video.
+inline constexpr std::string_view kWhite = "37";
+inline constexpr std::string_view kDefaultForeground = "39";
+// Asks the terminal where its cursor is; it answers "ESC [ row ; column R"
+// among the keys (console/typed_text.h picks the answers out).
+inline constexpr std::string_view kWhereIsCursor = "\x1b[6n";
 // The bell, for a key that a full input field cannot take.
 inline constexpr std::string_view kBell = "\a";
 

@@ -133,6 +133,32 @@ class EditorSession(unittest.TestCase):
         self.assertEqual(variable(mac, 'I'), 'user1')
         self.assertEqual(variable(mac, 'P'), 'hunter2')
 
+    def test_keys_that_arrive_in_one_read_each_count(self):
+        s = self.start()
+        # Two cursor keys, a paste of "22" and five cursor keys, each in one
+        # write: row 10, whose setting then changes.
+        s.type(DOWN * 2, '22', DOWN * 5, '\r')
+        s.expect('する　')
+        s.type('q', 'y', 'y')
+        self.finish(s)
+        mac, _ = self.require_writers(s)
+        self.assertIn('FN', variable(mac, 'z').split())
+
+    def test_cursor_keys_at_a_text_prompt_do_nothing_and_nothing_is_white(self):
+        s = self.start()
+        s.type(DOWN, DOWN, '\r')
+        s.expect('転送処理ファイル名')
+        s.type('keep', DOWN, LEFT, '\r')
+        s.expect(PAGE1_HELP)
+        s.type('q', 'y', 'y')
+        self.finish(s)
+        mac, _ = self.require_writers(s)
+        self.assertEqual(variable(mac, 'k'), 'keep')
+        # The highlight and the prompt's label are reverse video in the
+        # terminal's own colours: white would vanish on a light background.
+        self.assertNotRegex(s.text(), rb'\x1b\[([0-9;]*;)?37[;m]')
+        self.assertIn(b'\x1b[39;7m', s.text())
+
     def test_line_input_converts_utf8_and_erases_whole_characters(self):
         s = self.start()
         s.type(*[DOWN] * 3, ' ')

@@ -15,7 +15,7 @@ import unittest
 from editor_session import EXE, Folder, host1_source
 from velmir_run import WINDOWS
 
-KEY_GAP = 0.5 if WINDOWS else 0.1
+KEY_GAP = 0.1
 
 PAGE1 = [
     ('  1. [ ログファイル名ヘッダ  (必須) ] : ', 'hst1'),
@@ -116,7 +116,27 @@ class TmuxPane(PaneTest):
         # Row 1 is one reverse bar; the cursor's cell is highlighted.
         styled = self.pane('-e')
         self.assertTrue(styled[0].startswith('\x1b[7m'), repr(styled[0][:20]))
-        self.assertIn('\x1b[7m' + 'hst1', styled[2].replace('\x1b[37m', ''))
+        # Reverse video in the pane's own colours, readable on a light
+        # background too: no white.
+        self.assertIn('\x1b[7m' + 'hst1', styled[2])
+        self.assertNotIn('37m', ''.join(styled))
+        self.quit_without_saving()
+
+    @unittest.skipIf(WINDOWS, "wine's console keeps its size when the pane under it is resized")
+    def test_a_pane_made_too_small_shows_why_and_keeps_the_keys(self):
+        self.start()
+        self.tmux('resize-window', '-t', 'editor', '-x', '60', '-y', '20')
+        self.wait_for('80x25')
+        self.assertFalse(any('ログファイル名ヘッダ' in row for row in self.pane()))
+        # Typed while too small: taken once the page is back.
+        for key in ['Down'] * 9 + ['Enter']:
+            self.tmux('send-keys', '-t', 'editor', key)
+        time.sleep(0.3)
+        self.assertFalse(any('ログファイル名ヘッダ' in row for row in self.pane()))
+        self.tmux('resize-window', '-t', 'editor', '-x', '80', '-y', '25')
+        self.wait_for(' 10. [ ファイルボード新規検索       ] : しない')
+        self.assertEqual(self.pane()[0].rstrip(), ' ' * 14 + 'Velmir utility  version 3.5')
+        self.assertFalse(any('80x25' in row for row in self.pane()))
         self.quit_without_saving()
 
     def quit_without_saving(self):
@@ -142,8 +162,6 @@ class TmuxPane(PaneTest):
         time.sleep(KEY_GAP)  # the page is drawn before the keys are taken
         for _ in range(9):
             self.tmux('send-keys', '-t', 'editor', 'Down')
-            # Keys that find the program still drawing arrive together and
-            # make one two-byte key, as on DOS; wine's console draws slowly.
             time.sleep(KEY_GAP)
         self.tmux('send-keys', '-t', 'editor', 'Enter')
         if WINDOWS:

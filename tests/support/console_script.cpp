@@ -25,6 +25,7 @@ std::string restore_bytes;
 bool transcript = false;
 bool output_terminal = false;
 bool keys_terminal = true;
+int size_columns = 80, size_rows = 25;
 // The last line handed out, and where the output stood then: an echo is
 // the first thing written after it.
 std::string last_line;
@@ -58,6 +59,8 @@ void reset() {
     transcript = false;
     output_terminal = false;
     keys_terminal = true;
+    size_columns = 80;
+    size_rows = 25;
     last_line.clear();
     last_line_at = std::string::npos;
 }
@@ -68,6 +71,10 @@ void continued() { events.push_back({{}, Kind::Continued, 1000}); }
 void set_transcript(bool present) { transcript = present; }
 void set_console_terminal(bool terminal) { output_terminal = terminal; }
 void set_keys_from_terminal(bool terminal) { keys_terminal = terminal; }
+void set_console_size(int columns, int rows) {
+    size_columns = columns;
+    size_rows = rows;
+}
 const std::string& output() { return out; }
 void clear_output() {
     out.clear();
@@ -109,9 +116,9 @@ void console_write_text(std::string_view cp932) { record(true, cp932); }
 bool console_write_host_name(std::string_view) { return false; }
 void console_set_restore(std::string_view bytes) { restore_bytes = bytes; }
 bool console_size(int& columns, int& rows) {
-    columns = 80;
-    rows = 25;
-    return true;
+    columns = size_columns;
+    rows = size_rows;
+    return columns != 0 || rows != 0;
 }
 bool keys_from_terminal() { return keys_terminal; }
 void key_mode(bool) {}

@@ -25,6 +25,8 @@ void set_transcript(bool present);
 // keys typed at a terminal (then line input echoes).
 void set_console_terminal(bool terminal);
 void set_keys_from_terminal(bool terminal);
+// The size the console reports (80x25 until set; 0x0 for none).
+void set_console_size(int columns, int rows);
 
 const std::string& output();        // all console output since the last clear
 void clear_output();

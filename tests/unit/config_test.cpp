@@ -107,9 +107,10 @@ TEST(ToolConfigFile, MissingFileIsReported) {
 
 TEST(Questionnaire, RepeatsTheMachineQuestionThenTakesAnyFourKeys) {
     script::reset();
+    script::set_keys_from_terminal(false);
     init_settings();
     script::key('3');
-    script::keys("12");  // two bytes together form one code, not the key 1
+    script::keys("12");  // piped together, two bytes form one code, not the key 1
     script::key('2');
     script::keys(std::string("\0\x4b", 2));  // DOS/V left: 0 byte dropped
     script::key('x');
@@ -128,6 +129,20 @@ TEST(Questionnaire, RepeatsTheMachineQuestionThenTakesAnyFourKeys) {
                            sjis("\n上矢印キーを押して下さい.\nキーコード:   120\n") +
                            sjis("\n下矢印キーを押して下さい.\nキーコード:    10\n") + "\n";
     EXPECT_EQ(script::output(), expected);
+}
+
+// At a terminal each key stands alone however fast they come.
+TEST(Questionnaire, KeysTypedTogetherAtATerminalAreEachAnAnswer) {
+    script::reset();
+    init_settings();
+    script::keys("1x");
+    script::keys("\x1b[D\x1b[C\x1b[A");
+    EXPECT_EQ(script::call_catching_exit(ask_tool_config), -1);
+    EXPECT_EQ(tool_config.machine, MachineType::PC98);
+    EXPECT_EQ(tool_config.key_left, 'x');
+    EXPECT_EQ(tool_config.key_right, 0x08);
+    EXPECT_EQ(tool_config.key_up, 0x0C);
+    EXPECT_EQ(tool_config.key_down, 0x0B);
 }
 
 TEST(Questionnaire, EndOfInputEndsWithCodeOne) {

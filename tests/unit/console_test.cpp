@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "console/key_input.h"
+#include "console/keys.h"
 #include "console/machine.h"
+#include "console/screen.h"
 #include "output/console_output.h"
 #include "support/console_script.h"
 #include "support/sjis.h"
@@ -47,8 +49,13 @@ TEST(KeyDecoder, TerminalSequencesBecomeTheKeysOfTheMachine) {
         {M::DOSV, {{"\x1b[A\x1b[B"}, {"\x1bOC"}, {"\x1b[1;5D"}}, std::string("\0\x48\0\x50\0\x4d\0\x4b", 8)},
         // Other sequences go whole, also ones that end in A to D.
         {M::PC98, {{"x\x1b[3~y"}, {"\x1b[?1A"}, {"\x1bOP"}, {"\x1b[200~z"}}, "xyz"},
-        // A sequence too long for any key is cut off at 32 bytes.
-        {M::PC98, {{long_csi}}, std::string(10, '1') + "A"},
+        // A sequence too long for any key goes whole up to its final byte,
+        // also when its rest comes later; a byte no sequence holds ends it.
+        {M::PC98, {{long_csi + "x"}}, "x"},
+        {M::PC98, {{"\x1b[" + std::string(30, '1') + "6~6"}}, "6"},
+        {M::PC98, {{long_csi.substr(0, 35)}, {long_csi.substr(35) + "6"}}, "6"},
+        {M::PC98, {{long_csi.substr(0, 35)}, {"\r6"}}, "\r6"},
+        {M::PC98, {{long_csi}, {"\x1b[B"}}, "\x0a"},
         // A lone ESC: nothing follows within the pause, or no sequence does.
         {M::PC98, {{"\x1b"}, {"x"}}, "\x1bx"},
         {M::PC98, {{"\x1bx"}}, "\x1bx"},
@@ -80,6 +87,45 @@ TEST(KeyDecoder, KeyWaitingSeesOnlyWhatHasArrived) {
     EXPECT_FALSE(second);
 }
 
+// Where a key begins: from a terminal each key stands alone however fast
+// they come; from a pipe a byte already waiting is the second byte.
+TEST(KeyDecoder, KeysThatArriveTogether) {
+    using M = ConsoleMachine;
+    const std::string hyo = sjis("表");
+    const KeyCode hyo_code = static_cast<KeyCode>(0x95 + 256 * 0x5C);
+    struct Case {
+        M machine;
+        bool terminal;
+        std::vector<Arrival> arrivals;
+        std::vector<KeyCode> keys;
+    } cases[] = {
+        {M::PC98, true, {{"\x1b[B\x1b[B"}}, {0x0A, 0x0A}},
+        {M::PC98, true, {{"22"}}, {'2', '2'}},
+        {M::PC98, true, {{"1x" + hyo + "y"}}, {'1', 'x', hyo_code, 'y'}},
+        {M::DOSV, true, {{"\x1b[B\x1b[A2"}}, {0x50, 0x48, '2'}},
+        {M::DOSV, true, {{std::string("\0\x3b" "a", 3)}}, {0x3B, 'a'}},
+        // A trail byte that comes a moment after its lead byte is still its
+        // own; a lead byte without one is a key of its own.
+        {M::PC98, true, {{hyo.substr(0, 1)}, {hyo.substr(1), 10}}, {hyo_code}},
+        {M::PC98, true, {{hyo.substr(0, 1) + "2"}}, {0x95, '2'}},
+        // The DOS keyboard's rule, kept for keys that come through a pipe.
+        {M::PC98, false, {{"22"}}, {'2' + 256 * '2'}},
+        {M::PC98, false, {{"\x1b[B\x1b[B"}}, {0x0A + 256 * 0x0A}},
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_keys_from_terminal(c.terminal);
+        set_console_machine(c.machine);
+        for (const Arrival& a : c.arrivals) script::keys(a.bytes, a.pause_ms);
+        std::vector<KeyCode> got;
+        EXPECT_EQ(script::call_catching_exit([&] {
+            for (;;) got.push_back(read_key());
+        }), 1);
+        EXPECT_EQ(got, c.keys) << "case " << (&c - cases);
+    }
+    set_console_machine(ConsoleMachine::PC98);
+}
+
 TEST(LineInput, EchoEraseAndLimits) {
     const std::string hyo = sjis("表");  // 95h 5Ch
     const std::string erase = "\b \b";
@@ -87,6 +133,7 @@ TEST(LineInput, EchoEraseAndLimits) {
         std::string typed;
         bool echo, from_terminal;
         std::string line, shown;
+        ConsoleMachine machine = ConsoleMachine::PC98;
     } cases[] = {
         {"ab\r", true, true, "ab", "ab\n"},
         {"a" + hyo + "\b\r", true, true, "a", "a" + hyo + erase + erase + "\n"},
@@ -96,6 +143,11 @@ TEST(LineInput, EchoEraseAndLimits) {
         {"secret\r", false, true, "secret", ""},
         {"piped\r", true, false, "piped", ""},
         {"x\n", true, true, "x", "x\n"},
+        // Cursor keys typed at a terminal do nothing; piped, the PC-98's
+        // cursor codes 0Ah and 08h end the line and erase.
+        {"ke\x1b[B\x1b[D\x1b[A\x1b[Cep\r", true, true, "keep", "keep\n"},
+        {"ke\x1b[Dp\x1b[B", true, false, "kp", ""},
+        {"ke\x1b[B\x1b[Dep\r", true, true, "keep", "keep\n", ConsoleMachine::DOSV},
         // A line holds 255 bytes; the bell rings for each key more.
         {std::string(300, 'x') + "\r", false, true, std::string(255, 'x'), std::string(45, '\a')},
         {std::string(300, 'x') + "\r", true, false, std::string(255, 'x'), ""},
@@ -103,12 +155,14 @@ TEST(LineInput, EchoEraseAndLimits) {
     for (const Case& c : cases) {
         script::reset();
         script::set_keys_from_terminal(c.from_terminal);
+        set_console_machine(c.machine);
         script::keys(c.typed);
         Line got;
         EXPECT_EQ(script::call_catching_exit([&] { got = read_console_line(c.echo); }), -1);
         EXPECT_EQ(got.view(), c.line) << utf8(c.typed);
         EXPECT_EQ(script::output(), c.shown) << utf8(c.typed);
     }
+    set_console_machine(ConsoleMachine::PC98);
 }
 
 TEST(LineInput, FieldTakesNoMoreThanItsWidth) {
@@ -166,6 +220,9 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
         {{"\x1b[2J\x1b" "0", "\x1b" "1"}, "raw[\x1b[2J]raw[\x1b[H]", ""},
         {{"\x1b[>5h"}, "raw[\x1b[?25l]", "\x1b[?25h"},
         {{"\x1b[>5h", "\x1b[>5l"}, "raw[\x1b[?25l]raw[\x1b[?25h]", ""},
+        // The PC-98's white is the terminal's default foreground.
+        {{"\x1b[37;7mx\x1b[m\x1b[33;7m\x1b[7;37m\x1b[1;37;7m\x1b[137m"},
+         "raw[\x1b[39;7m]text[x]raw[\x1b[m]raw[\x1b[33;7m]raw[\x1b[7;39m]raw[\x1b[1;39;7m]raw[\x1b[137m]", ""},
     };
     for (const Case& c : cases) {
         script::reset();
@@ -178,7 +235,7 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
 
 TEST(TerminalOutput, APipeGetsTheProgramsBytesInOneWrite) {
     script::reset();
-    const std::string bytes = "\x1b[>5h" + sjis("表") + "\x1b[2J\n";
+    const std::string bytes = "\x1b[>5h\x1b[37;7m" + sjis("表") + "\x1b[2J\n";
     console_write(bytes);
     ASSERT_EQ(script::writes().size(), 1u);
     EXPECT_FALSE(script::writes()[0].text);
@@ -212,7 +269,10 @@ TEST(TerminalOutput, FullScreenAndCursorAreUndoneOnEveryWayOut) {
 }
 
 int repaints = 0;
-void count_repaint() { ++repaints; }
+bool count_repaint() {
+    ++repaints;
+    return true;
+}
 
 TEST(TerminalOutput, ContinuedAfterAStopPutsBackWhatTheTerminalLost) {
     script::reset();
@@ -230,6 +290,48 @@ TEST(TerminalOutput, ContinuedAfterAStopPutsBackWhatTheTerminalLost) {
     set_repaint(outer);
     console_write("\x1b[>5l");
     console_leave_full_screen();
+}
+
+// A repaint that cannot draw (the screen too small) holds the keys typed
+// after it until one that can.
+bool repaint_once_small() { return ++repaints > 1; }
+
+TEST(KeyDecoder, KeysWaitWhileTheScreenIsTooSmall) {
+    script::reset();
+    repaints = 0;
+    Repaint outer = set_repaint(repaint_once_small);
+    script::continued();
+    script::key('a');
+    script::key('b');
+    script::continued();
+    script::key('c');
+    int repaints_at_a = -1;
+    std::uint8_t first = 0, second = 0;
+    EXPECT_EQ(script::call_catching_exit([&] {
+        first = read_raw_key();
+        repaints_at_a = repaints;
+        second = read_raw_key();
+    }), -1);
+    EXPECT_EQ(first, 'a');
+    EXPECT_EQ(second, 'b');
+    EXPECT_EQ(repaints_at_a, 2);
+    EXPECT_TRUE(script::input_left());  // the keys that waited came first
+    set_repaint(outer);
+}
+
+TEST(Screen, PagesNeedEightyByTwentyFive) {
+    struct Case {
+        int columns, rows;
+        bool fits;
+    } cases[] = {{80, 25, true}, {120, 40, true}, {79, 25, false}, {80, 24, false}, {60, 20, false},
+                 {0, 0, true}};  // a console that tells no size is taken to fit
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_console_size(c.columns, c.rows);
+        EXPECT_EQ(screen_fits_pages(), c.fits) << c.columns << "x" << c.rows;
+        bool notice = script::output().find("80x25") != std::string::npos;
+        EXPECT_EQ(notice, !c.fits) << c.columns << "x" << c.rows;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // file gets the program's bytes as they are.
 //
 // A terminal that draws the double-byte characters of ambiguous width one
-// column wide gets a blank after each (platform/east_asian_width.h).
+// column wide gets a blank after each (console/east_asian_width.h).
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
@@ -22,7 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/east_asian_width.h"
+#include "console/typed_text.h"
+#include "console/east_asian_width.h"
+#include "output/escapes.h"
+#include "output/output_batch.h"
 #include "platform/host.h"
 #include "platform/posix/temporaries.h"
 
@@ -44,13 +47,11 @@ struct KeyState {
     volatile sig_atomic_t key_mode = 0;  // canonical mode and echo are off
     termios saved{};
     bool end_of_input = false;
-    // The first bytes of a UTF-8 character whose rest has not arrived.
-    unsigned char partial[4];
-    std::size_t partial_len = 0;
+    // Typed UTF-8 whose rest has not arrived.
+    TypedUtf8 typed;
     // Bytes typed while the program waited for the terminal's reply to a
     // width probe; they come before anything read afterwards.
-    unsigned char early[256];
-    std::size_t early_len = 0;
+    TypedAhead early;
 };
 
 KeyState keys;
@@ -86,6 +87,8 @@ void write_fd(int fd, const char* p, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
 }
+
+void write_out(const char* p, std::size_t n) { write_fd(kOut, p, n); }
 
 // ---- terminal modes --------------------------------------------------------
 
@@ -243,22 +246,6 @@ bool convert_char(iconv_t cd, const unsigned char* in, std::size_t n, char* dest
     return made != 0;
 }
 
-// Collects what goes to the terminal and writes it in few pieces.
-struct OutBuffer {
-    char bytes[1024];
-    std::size_t used = 0;
-
-    void flush() {
-        write_fd(kOut, bytes, used);
-        used = 0;
-    }
-    void put(const char* p, std::size_t n) {
-        if (used + n > sizeof bytes) flush();
-        std::memcpy(bytes + used, p, n);
-        used += n;
-    }
-};
-
 // ---- input --------------------------------------------------------------------
 
 // Empties the wake pipe: the redraw it stood for is in out.redraw.
@@ -301,134 +288,19 @@ ssize_t read_input(unsigned char* p, std::size_t size) {
 
 // Keys typed during a width probe first, then what standard input has.
 ssize_t take_input(unsigned char* p, std::size_t size) {
-    if (keys.early_len == 0) return read_input(p, size);
-    std::size_t n = keys.early_len < size ? keys.early_len : size;
-    std::memcpy(p, keys.early, n);
-    std::memmove(keys.early, keys.early + n, keys.early_len - n);
-    keys.early_len -= n;
-    return static_cast<ssize_t>(n);
+    if (keys.early.len == 0) return read_input(p, size);
+    return static_cast<ssize_t>(keys.early.take(p, size));
 }
 
-// Bytes of the UTF-8 character that starts with b; 1 for a byte that starts
-// none.
-std::size_t utf8_length(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 1;
+bool typed_to_cp932(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made) {
+    return convert_char(out.from_utf8, utf8, n, dest, made);
 }
 
-// Typed UTF-8 becomes cp932, a character cp932 lacks "?", and so does a
-// broken sequence (with the continuation bytes it has). A character whose
-// rest has not arrived is kept back in keys.partial, unless `final`.
 std::size_t convert_typed(const unsigned char* in, std::size_t n, char* dest, bool final) {
-    std::size_t i = 0, made = 0;
-    while (i < n) {
-        if (in[i] < 0x80) {
-            dest[made++] = static_cast<char>(in[i++]);
-            continue;
-        }
-        std::size_t len = utf8_length(in[i]);
-        std::size_t have = n - i < len ? n - i : len;
-        bool whole = len > 1;
-        for (std::size_t k = 1; whole && k < have; ++k) whole = (in[i + k] & 0xC0) == 0x80;
-        if (whole && have < len && !final) {
-            std::memcpy(keys.partial, in + i, have);
-            keys.partial_len = have;
-            return made;
-        }
-        whole = whole && have == len;
-        std::size_t got = 0;
-        if (whole && convert_char(out.from_utf8, in + i, len, dest + made, got)) {
-            made += got;
-            i += len;
-            continue;
-        }
-        dest[made++] = '?';
-        std::size_t drop = 1;
-        if (!whole) {
-            while (drop < have && (in[i + drop] & 0xC0) == 0x80) ++drop;
-        } else {
-            drop = len;
-        }
-        i += drop;
-    }
-    return made;
+    return convert_typed(keys.typed, in, n, dest, final, typed_to_cp932);
 }
 
 // ---- width of ambiguous characters -------------------------------------------
-
-char32_t code_point(const char* utf8, std::size_t n) {
-    auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
-    if (n == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (n == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    if (n == 4) return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    return b(0);
-}
-
-// Picks the terminal's replies to cursor-position requests ("ESC [ row ;
-// column R") out of what standard input brings. Every other byte was typed
-// and is kept, in order, for read_console_input.
-struct ReplyReader {
-    unsigned char held[16];  // the start of what may be a reply
-    std::size_t held_len = 0;
-    int number[2] = {0, 0};
-    int field = 0;
-    int digits = 0;
-    int replies = 0;
-    int row[2] = {0, 0};
-    int column[2] = {0, 0};
-
-    static void keep(unsigned char b) {
-        if (keys.early_len < sizeof keys.early) keys.early[keys.early_len++] = b;
-    }
-    void release() {
-        for (std::size_t i = 0; i < held_len; ++i) keep(held[i]);
-        held_len = 0;
-    }
-    void hold(unsigned char b) { held[held_len++] = b; }
-
-    void take(unsigned char b) {
-        if (held_len == 0) {
-            if (b != 0x1B) {
-                keep(b);
-                return;
-            }
-            number[0] = number[1] = field = digits = 0;
-            hold(b);
-            return;
-        }
-        bool room = held_len + 1 < sizeof held;
-        if (held_len == 1 && b == '[') {
-            hold(b);
-            return;
-        }
-        // No screen has a row or column of more than four digits.
-        if (held_len >= 2 && room && b >= '0' && b <= '9' && digits < 4) {
-            number[field] = number[field] * 10 + (b - '0');
-            ++digits;
-            hold(b);
-            return;
-        }
-        if (held_len >= 2 && room && b == ';' && field == 0 && digits != 0) {
-            field = 1;
-            digits = 0;
-            hold(b);
-            return;
-        }
-        if (held_len >= 2 && b == 'R' && field == 1 && digits != 0) {
-            if (replies < 2) {
-                row[replies] = number[0];
-                column[replies] = number[1];
-            }
-            ++replies;
-            held_len = 0;
-            return;
-        }
-        release();
-        take(b);
-    }
-};
 
 // Standard input is the terminal that standard output shows: only then can
 // the terminal's answer be read.
@@ -446,7 +318,7 @@ long now_ms() {
 }
 
 // Waits for the two replies until the deadline; false without them.
-bool read_replies(ReplyReader& reader) {
+bool read_replies(CursorReplies& reader) {
     long deadline = now_ms() + kCursorReplyMs;
     unsigned char bytes[64];
     while (reader.replies < 2) {
@@ -457,9 +329,9 @@ bool read_replies(ReplyReader& reader) {
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         // What is read must fit into the typed-ahead keys, held bytes too.
-        std::size_t room = sizeof keys.early - keys.early_len;
-        if (room <= sizeof reader.held) break;
-        room -= sizeof reader.held;
+        std::size_t room = sizeof keys.early.bytes - keys.early.len;
+        if (room <= kMaxHeldReply) break;
+        room -= kMaxHeldReply;
         ssize_t got = read(kIn, bytes, room < sizeof bytes ? room : sizeof bytes);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
@@ -479,15 +351,15 @@ bool read_replies(ReplyReader& reader) {
 // nor held back for a line, so outside key mode the probe turns both off
 // for its moment.
 bool probe_width(const char* utf8, std::size_t n) {
-    static constexpr char kWhere[] = "\x1b[6n";
-    char request[2 * (sizeof kWhere - 1) + 4];
+    constexpr std::string_view where = esc::kWhereIsCursor;
+    char request[2 * where.size() + 4];
     std::size_t len = 0;
-    std::memcpy(request, kWhere, sizeof kWhere - 1);
-    len += sizeof kWhere - 1;
+    std::memcpy(request, where.data(), where.size());
+    len += where.size();
     std::memcpy(request + len, utf8, n);
     len += n;
-    std::memcpy(request + len, kWhere, sizeof kWhere - 1);
-    len += sizeof kWhere - 1;
+    std::memcpy(request + len, where.data(), where.size());
+    len += where.size();
 
     if (!input_is_output_terminal()) {
         write_fd(kOut, utf8, n);
@@ -505,7 +377,8 @@ bool probe_width(const char* utf8, std::size_t n) {
         keys.key_mode = 1;  // a signal now restores the saved mode
     }
     write_fd(kOut, request, len);
-    ReplyReader reader;
+    CursorReplies reader;
+    reader.typed = &keys.early;
     bool answered = read_replies(reader);
     if (own_mode) {
         tcsetattr(kIn, TCSANOW, &keys.saved);
@@ -537,7 +410,8 @@ void console_write_text(std::string_view cp932) {
         write_fd(kOut, cp932.data(), cp932.size());
         return;
     }
-    OutBuffer buf;
+    OutputBatch buf;
+    buf.sink = write_out;
     const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
     for (std::size_t i = 0; i < cp932.size();) {
         std::size_t n = is_pair_at(cp932, i) ? 2 : 1;
@@ -606,7 +480,8 @@ bool console_write_host_name(std::string_view name) {
     // rest of what the program writes.
     static iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
     if (to_cp932 == reinterpret_cast<iconv_t>(-1)) return false;
-    OutBuffer buf;
+    OutputBatch buf;
+    buf.sink = write_out;
     const auto* p = reinterpret_cast<const unsigned char*>(name.data());
     for (std::size_t i = 0; i < name.size();) {
         std::size_t n = utf8_length(p[i]);
@@ -664,7 +539,7 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
         out.redraw = 0;
         return InputResult::Redraw;
     }
-    if (keys.early_len == 0) {
+    if (keys.early.len == 0) {
         if (keys.end_of_input) return InputResult::End;
         if (!wait_for_input(timeout_ms)) {
             if (out.redraw == 0) return InputResult::Timeout;
@@ -676,9 +551,9 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
     // takes the rest of a character that arrives late.
     unsigned char in[256];
     std::size_t limit = size < sizeof in ? size : sizeof in;
-    std::size_t n = keys.partial_len;
-    std::memcpy(in, keys.partial, n);
-    keys.partial_len = 0;
+    std::size_t n = keys.typed.partial_len;
+    std::memcpy(in, keys.typed.partial, n);
+    keys.typed.partial_len = 0;
     std::size_t room = limit > n + 4 ? limit - n - 4 : 1;
     ssize_t r = take_input(in + n, room);
     if (r < 0 && n == 0) return InputResult::Timeout;
@@ -693,20 +568,20 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
         // turns at most 4 bytes into at most 4; without room for that the
         // kept bytes wait for the next call (a paste of broken UTF-8 keeps
         // starting new characters).
-        while (keys.partial_len != 0 && got + 4 <= size &&
-               (keys.early_len != 0 || wait_for_input(kRestOfCharacterMs))) {
-            std::size_t have = keys.partial_len;
-            std::memcpy(in, keys.partial, have);
-            keys.partial_len = 0;
+        while (keys.typed.partial_len != 0 && got + 4 <= size &&
+               (keys.early.len != 0 || wait_for_input(kRestOfCharacterMs))) {
+            std::size_t have = keys.typed.partial_len;
+            std::memcpy(in, keys.typed.partial, have);
+            keys.typed.partial_len = 0;
             ssize_t more = take_input(in + have, utf8_length(in[0]) - have);
             if (more == 0) keys.end_of_input = true;
             if (more > 0) have += static_cast<std::size_t>(more);
             got += convert_typed(in, have, buffer + got, keys.end_of_input);
         }
-        if (keys.partial_len != 0 && got + 4 <= size) {
-            std::size_t have = keys.partial_len;
-            std::memcpy(in, keys.partial, have);
-            keys.partial_len = 0;
+        if (keys.typed.partial_len != 0 && got + 4 <= size) {
+            std::size_t have = keys.typed.partial_len;
+            std::memcpy(in, keys.typed.partial, have);
+            keys.typed.partial_len = 0;
             got += convert_typed(in, have, buffer + got, true);
         }
     }

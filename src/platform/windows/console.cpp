@@ -7,13 +7,13 @@
 // whatever code page the console is set to, and takes the sequences once
 // virtual-terminal processing is on (Windows 10 and later). A console that
 // draws the characters of ambiguous width narrow gets a blank after each
-// (platform/east_asian_width.h).
+// (console/east_asian_width.h).
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/east_asian_width.h"
+#include "console/east_asian_width.h"
 #include "platform/host.h"
 #include "platform/windows/key_events.h"
 #include "platform/windows/wide.h"

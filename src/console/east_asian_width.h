@@ -7,8 +7,8 @@
 // consoles draw them one column wide; a host that finds its screen doing so
 // puts a blank after each, so that whatever stands to its right keeps its
 // column.
+#include <cstddef>
 
-namespace platform {
 
 // Code points of the double-byte cp932 characters that the East Asian Width
 // data counts as ambiguous. Below U+3000 cp932 holds nothing else, so one
@@ -53,4 +53,7 @@ struct AmbiguousWidth {
     }
 };
 
-}  // namespace platform
+
+// The code point of one UTF-8 character of n bytes (1 to 4), as a
+// converter made it: the bytes are taken to be well formed.
+char32_t code_point(const char* utf8, std::size_t n);
