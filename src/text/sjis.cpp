@@ -153,13 +153,16 @@ Line strip_ansi(std::string_view s) {
 // nothing else of the line: a colour sequence up to its own "m"; any other
 // "\e[" (a cursor position, an erase to the end of the line) together with
 // everything up to the next "m" behind it, or, with no "m" left, not at all;
-// an erase sequence in the erase step of the first pass, as long as it is
-// the first of its kind in the line. What could upset that is left unclear:
-// a second erase sequence of a kind (it may be met by the "m" step first),
-// an ESC not followed by "[", and an erase sequence inside the run up to an
-// "m" right behind "\e", "[" or a digit 0 to 2, where taking it out could
-// close up a new erase sequence. Removals behind the opening all begin at an
-// ESC, so the text from the opening's end up to the next ESC stays as it is.
+// an erase sequence in an erase step, at the latest in the pass after
+// everything in front of it went, since the erase sequences of its kind in
+// front of it can only stand in such runs up to an "m", which go whole.
+// What could upset that is left unclear: a second erase sequence of a kind
+// among the opening ones (taking out the first may bring the second to the
+// front, where the "m" step meets it), an ESC not followed by "[", and an
+// erase sequence in a run right behind "\e", "[" or a digit 0 to 2, where
+// taking it out could close up a new erase sequence. Removals behind the
+// opening all begin at an ESC, so the text from the opening's end up to the
+// next ESC stays as it is.
 std::size_t cleaned_start_from(std::string_view s, std::size_t i) {
     s = s.substr(0, Line::capacity);
     unsigned seen = 0;  // a bit for each kind of erase sequence met
@@ -175,16 +178,14 @@ std::size_t cleaned_start_from(std::string_view s, std::size_t i) {
             i += erase_length(kind);
             continue;
         }
-        std::size_t m = s.find('m', i + 2);
-        std::size_t run_end = m == std::string_view::npos ? s.size() : m;
-        for (std::size_t at = find_csi(s, i + 1); at < run_end; at = find_csi(s, at + 1)) {
-            int kind = erase_kind(s.substr(at));
-            if (kind < 0) continue;
-            char before = s[at - 1];
+        // The run up to the next "m" (an erase sequence holds none).
+        std::size_t m = i + 2;
+        for (; m < s.size() && s[m] != 'm'; ++m) {
+            if (s[m] != '\x1b' || erase_kind(s.substr(m)) < 0) continue;
+            char before = s[m - 1];
             if (before == '\x1b' || before == '[' || (before >= '0' && before <= '2')) return kUnclear;
-            seen |= 1u << kind;
         }
-        if (m == std::string_view::npos) return i;  // the "\e[" stays, and the line opens with it
+        if (m == s.size()) return i;  // the "\e[" stays, and the line opens with it
         i = m + 1;
     }
     return i;

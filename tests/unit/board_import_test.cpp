@@ -334,6 +334,7 @@ std::string generated_log(std::uint32_t seed, std::size_t lines) {
     for (std::size_t n = 0; n < lines; ++n) {
         std::string line = openings[next(std::size(openings))];
         if (next(4) == 0) line += next(2) == 0 ? "*" : " ";
+        if (next(6) == 0) line += "\x1b[7m";
         if (next(3) == 0) {
             char board[48];
             std::snprintf(board, sizeof board, "#%03zu NAME%zu    Title %zu", next(120), n, n);
