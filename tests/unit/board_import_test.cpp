@@ -329,7 +329,10 @@ std::string generated_log(std::uint32_t seed, std::size_t lines) {
     const std::string bodies[] = {kNews,       kNewsDated,  kSearchEnded,     kPlainHeader,       kPlainRule,
                                   kNavoHeader, kNavoRule,   "xm" + kNews,     "hello mom",        "No such board",
                                   "Board",     "--> menu",  "m#001 NAME1    eaten up to m", "N", "#12 NAME",
-                                  "say m" + kSearchEnded,   "\x1b[33mNEWS\x1b[m :"};
+                                  "say m" + kSearchEnded,   "\x1b[33mNEWS\x1b[m :",
+                                  // A colour change inside a marker: it is one once the removal joins it.
+                                  kNews.substr(0, 4) + "\x1b[1m" + kNews.substr(4),
+                                  kPlainHeader.substr(0, 3) + "\x1b[m" + kPlainHeader.substr(3)};
     std::string log;
     for (std::size_t n = 0; n < lines; ++n) {
         std::string line = openings[next(std::size(openings))];
