@@ -251,8 +251,9 @@ void check_rule_after_header(std::string_view rule) {
 
 // The first marker the line begins with takes effect.
 void apply_markers(std::string_view line) {
+    if (line.empty()) return;
     for (const LineRule& rule : kLineRules) {
-        if (rule.effect == Effect::BoardLine || !starts_with(line, rule.start)) continue;
+        if (rule.effect == Effect::BoardLine || rule.start[0] != line[0] || !starts_with(line, rule.start)) continue;
         switch (rule.effect) {
         case Effect::Open: in_listing = true; break;
         case Effect::Close: in_listing = false; break;

@@ -179,13 +179,15 @@ std::size_t cleaned_start_from(std::string_view s, std::size_t i) {
             continue;
         }
         // The run up to the next "m" (an erase sequence holds none).
-        std::size_t m = i + 2;
-        for (; m < s.size() && s[m] != 'm'; ++m) {
-            if (s[m] != '\x1b' || erase_kind(s.substr(m)) < 0) continue;
-            char before = s[m - 1];
+        std::size_t m = s.find('m', i + 2);
+        std::size_t run_end = m == std::string_view::npos ? s.size() : m;
+        for (std::size_t at = find_csi(s.substr(0, run_end), i + 2); at != std::string_view::npos;
+             at = find_csi(s.substr(0, run_end), at + 1)) {
+            if (erase_kind(s.substr(at)) < 0) continue;
+            char before = s[at - 1];
             if (before == '\x1b' || before == '[' || (before >= '0' && before <= '2')) return kUnclear;
         }
-        if (m == s.size()) return i;  // the "\e[" stays, and the line opens with it
+        if (m == std::string_view::npos) return i;  // the "\e[" stays, and the line opens with it
         i = m + 1;
     }
     return i;
