@@ -128,6 +128,7 @@ TEST(CleanedStart, ReadsTheOpeningOff) {
         {"\x1b[1;\x1b[1J1mx", 10},
         {"\x1b[\x1b[*2Jab m#", kUnclear},         // taking "\e[*" out closes up "\e[2J": "ab m#" is left
         {"\x1b[\x1b[2J2Jxm#1", kUnclear},
+        {"\x1b[2\x1b[*Jab m#", kUnclear},         // so does "\e[2" with the "J" behind "\e[*"
         {"\x1bXab", kUnclear},
         {"\x1b", kUnclear},
     };
@@ -140,6 +141,7 @@ TEST(CleanedStart, ReadsTheOpeningOff) {
             << testing::PrintToString(c.in);
     }
     EXPECT_EQ(std::string(strip_ansi("\x1b[\x1b[*2Jab m#").view()), "ab m#");
+    EXPECT_EQ(std::string(strip_ansi("\x1b[2\x1b[*Jab m#").view()), "ab m#");
     // Only the first 255 bytes count, as for the removal: colours that run
     // past them leave an unfinished sequence, which stays.
     std::string long_colours;
