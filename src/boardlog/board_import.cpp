@@ -193,7 +193,8 @@ bool may_matter(std::string_view line, bool in_listing) {
     // Past the NAVO form's byte an ESC hides what follows; an ESC that the
     // removal leaves at the start begins no rule.
     if (line[i] == kEsc) return i != at;
-    return kFirstBytes.in[in_listing][static_cast<unsigned char>(line[i])] && may_begin_rule(line.substr(i), in_listing);
+    return kFirstBytes.in[in_listing][static_cast<unsigned char>(line[i])] &&
+           may_begin_rule(line.substr(i), in_listing);
 }
 
 bool may_matter_outside_listing(std::string_view line) { return may_matter(line, false); }
