@@ -7,14 +7,18 @@ Run from the repository after a build, for example:
     python3 bench/board_import_bench.py --exe build/velmir --size-mb 100 --runs 9 --line-loop --heap
     python3 bench/board_import_bench.py --exe build/velmir --compare other/velmir --runs 15
 
-It generates capture logs in two shapes and times each in turn:
+It generates capture logs in three shapes and times each in turn:
 
 - plain: mostly chat and menu lines, a tenth of them with colour sequences,
   some lines far over 255 bytes, and every few thousand lines a board listing;
 - coloured: the same listings and the same size, but every line outside them
   starts with a colour sequence ("\e[1;3Nm"), as much host output does; every
   40th line starts with a screen erase and every 20th ends with an
-  erase-to-end-of-line.
+  erase-to-end-of-line;
+- screen: the coloured log, with the other ways host output opens a line in
+  front of the colours of some: a new page ("\e[2J\e[H" or "\e[H\e[2J") every
+  40th line, a cursor position ("\e[R;1H") every 10th, an erase-to-end-of-line
+  ("\e[K") every 20th, and some of those with no colour after them.
 
 Each log lies in a temporary folder that also holds the files of examples/
 (VELMIR.CFG, ZOR.CFG, mac/host1.mac), so that `velmir -C -Lcap.log host1`
@@ -98,10 +102,33 @@ def coloured(lines, rng, count):
     return out, count
 
 
+SCREEN_OPENINGS = [b"\x1b[2J\x1b[H", b"\x1b[H\x1b[2J"]
+
+
+def screen(lines, rng, count):
+    """Coloured session lines with the cursor and page controls of a host
+    that draws its screens: escape removal takes a control that does not end
+    in "m" together with the text up to the next "m"."""
+    out = []
+    for line in lines:
+        count += 1
+        if count % 40 == 0:
+            head = SCREEN_OPENINGS[count // 40 % 2]
+        elif count % 20 == 0:
+            head = b"\x1b[K"
+        elif count % 10 == 0:
+            head = b"\x1b[%d;1H" % rng.randint(1, 24)
+        else:
+            head = b""
+        colour = b"" if head and count % 30 == 0 else b"\x1b[1;3%dm" % rng.randint(0, 7)
+        out.append(head + colour + line[:-2] + b"\x1b[m" + b"\r\n")
+    return out, count
+
+
 def generate(path, size, escape_share=0.1, long_share=0.01, seed=1, shape="plain"):
     """About 3000 session lines, then a listing of 90 boards, over and over."""
     rng = random.Random(seed)
-    pool = chat_pool(rng, 0 if shape == "coloured" else escape_share, long_share)
+    pool = chat_pool(rng, 0 if shape != "plain" else escape_share, long_share)
     block = listing(90)
     written = 0
     count = 0
@@ -110,6 +137,8 @@ def generate(path, size, escape_share=0.1, long_share=0.01, seed=1, shape="plain
             lines = rng.choices(pool, k=3000)
             if shape == "coloured":
                 lines, count = coloured(lines, rng, count)
+            elif shape == "screen":
+                lines, count = screen(lines, rng, count)
             chunk = b"".join(lines) + block
             f.write(chunk)
             written += len(chunk)
@@ -236,7 +265,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--exe", default=os.environ.get("VELMIR_EXE"))
     ap.add_argument("--compare", help="a second velmir executable, timed in the same rounds (A/B)")
-    ap.add_argument("--shapes", default="plain,coloured", help="comma-separated: plain, coloured")
+    ap.add_argument("--shapes", default="plain,coloured,screen",
+                    help="comma-separated: plain, coloured, screen")
     ap.add_argument("--size-mb", type=float, default=100)
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--escape-share", type=float, default=0.1,
@@ -250,7 +280,7 @@ def main():
         ap.error("give --exe or set VELMIR_EXE")
     exe = os.path.abspath(args.exe)
     for shape in args.shapes.split(","):
-        if shape not in ("plain", "coloured"):
+        if shape not in ("plain", "coloured", "screen"):
             ap.error(f"unknown shape {shape}")
         run_shape(args, exe, shape)
 

@@ -5,9 +5,12 @@
 // bytes watched for and, line by line, whether the line is taken as a copy
 // or a view and whether unwatched lines are skipped first: a skip may pass
 // over lines whose first byte past their opening colours is not watched (an
-// empty line has none), and never over any other.
+// empty line has none) or that the caller's test turns down (here the same
+// rule, so that lines whose colours end in another ESC are tested), and
+// never over any other.
 #include "files/line_reader.h"
 #include "fuzz/harness.h"
+#include "text/text.h"
 
 namespace {
 
@@ -41,17 +44,20 @@ Input make_input(const std::uint8_t* data, std::size_t size) {
     return in;
 }
 
-// A line counts by its first byte past the colour sequences ("\e[", digits
-// and ";", "m") it opens with.
-bool watched(std::string_view set, std::string_view line) {
-    while (line.size() >= 3 && line[0] == '\x1b' && line[1] == '[') {
-        std::size_t m = 2;
-        while (m < line.size() && ((line[m] >= '0' && line[m] <= '9') || line[m] == ';')) ++m;
-        if (m == line.size() || line[m] != 'm') break;
-        line.remove_prefix(m + 1);
-    }
-    return !line.empty() && set.find(line[0]) != std::string_view::npos;
+// The set of the current input; the caller's test sees no more than the line.
+std::string_view current_set;
+
+// The caller's test: a line counts by its first byte past the colour
+// sequences it opens with.
+bool first_byte_past_colours_watched(std::string_view line) {
+    std::size_t at = 0;
+    for (std::size_t end; (end = colour_sequence_end(line, at)) != at;) at = end;
+    return at < line.size() && current_set.find(line[at]) != std::string_view::npos;
 }
+
+// The lines a skip must not pass over: those the test takes (their first
+// byte past the colours is watched).
+bool watched(std::string_view line) { return first_byte_past_colours_watched(line); }
 
 }  // namespace
 
@@ -73,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::size_t> places{0};
     static files::TextReader reader;
     if (!files::open_text(reader, path)) fuzz::fail("cannot open the scratch file");
-    files::watch_first_bytes(reader, set);
+    current_set = set;
+    files::watch_first_bytes(reader, set, first_byte_past_colours_watched);
     bool skipped = false;
     for (unsigned turn = 0;; ++turn) {
         bool bit = (pattern >> (turn % 5)) & 1;
@@ -83,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::vector<std::size_t> reachable;
             for (std::size_t p : places) {
                 if (!reachable.empty() && p <= reachable.back()) continue;
-                for (; p < expected.size() && !watched(set, expected[p]); ++p) reachable.push_back(p);
+                for (; p < expected.size() && !watched(expected[p]); ++p) reachable.push_back(p);
                 reachable.push_back(p);
             }
             places.swap(reachable);

@@ -107,72 +107,118 @@ bool next_line(Line& line) {
     return true;
 }
 
-bool is_navo_prefix(char c) { return c == '*' || c == ' '; }
+// The byte in front of each listing line of the NAVO form.
+constexpr std::string_view kNavoPrefixes = "* ";
 
-// Board lines and the markers that end a listing begin with "#", "B" or
-// "-" (every marker that can start one, and both table headers, begin with
-// "N": may_be_n_marker).
-bool may_end_or_fill_listing(char c, bool in_listing) {
-    return in_listing && (c == '#' || c == 'B' || c == '-');
+bool is_navo_prefix(char c) { return kNavoPrefixes.find(c) != std::string_view::npos; }
+
+// The lines that can change anything, by what they begin with (after the
+// escape removal and the NAVO form's extra byte): the markers, in the order
+// in which they are tried, and the board lines.
+enum class Effect { Open, Close, PlainHeader, NavoHeader, BoardLine };
+
+struct LineRule {
+    std::string_view start;
+    Effect effect;
+};
+
+constexpr std::string_view kBoardLineStart = "#";
+
+constexpr LineRule kLineRules[] = {
+    {boardlog_text::news_start, Effect::Open},          {boardlog_text::news_start_dated, Effect::Open},
+    {boardlog_text::search_ended, Effect::Close},       {boardlog_text::plain_header, Effect::PlainHeader},
+    {boardlog_text::plain_rule, Effect::Close},         {boardlog_text::navo_header, Effect::NavoHeader},
+    {boardlog_text::navo_rule, Effect::Close},          {kBoardLineStart, Effect::BoardLine},
+};
+
+// Outside a listing only a start marker or a table header changes the
+// state; inside one a start marker changes nothing, but a header still takes
+// the line after it.
+constexpr bool can_change(Effect effect, bool in_listing) {
+    switch (effect) {
+    case Effect::Open: return !in_listing;
+    case Effect::PlainHeader:
+    case Effect::NavoHeader: return true;
+    case Effect::Close:
+    case Effect::BoardLine: return in_listing;
+    }
+    return true;
 }
 
-// The cleaned line begins with the bytes up to the next ESC, as they stand:
-// a line that begins with "N" matters only when those bytes agree with a
-// marker or header that begins so, as far as both go.
-bool may_be_n_marker(std::string_view rest) {
-    using namespace boardlog_text;
-    for (std::string_view marker : {news_start, news_start_dated, plain_header, navo_header}) {
-        std::size_t k = 0;
-        while (k < marker.size() && k < rest.size() && rest[k] != kEsc && rest[k] == marker[k]) ++k;
-        if (k == marker.size() || k == rest.size() || rest[k] == kEsc) return true;
-    }
+// Whether a line that begins with `known` (and may go on when `open`) can
+// begin with `start`: they agree as far as both go.
+bool may_begin_with(std::string_view known, bool open, std::string_view start) {
+    std::size_t k = 0;
+    while (k < known.size() && k < start.size() && known[k] == start[k]) ++k;
+    return k == start.size() || (k == known.size() && open);
+}
+
+// The bytes that a line that can change anything begins with, outside a
+// listing [0] and inside one [1].
+struct FirstBytes {
+    bool in[2][256] = {};
+};
+
+constexpr FirstBytes kFirstBytes = [] {
+    FirstBytes f;
+    for (int inside = 0; inside < 2; ++inside)
+        for (const LineRule& rule : kLineRules)
+            if (can_change(rule.effect, inside != 0)) f.in[inside][static_cast<unsigned char>(rule.start[0])] = true;
+    return f;
+}();
+
+// Whether the cleaned line, which begins with `rest` up to its next ESC,
+// can begin with a rule of the listing state. Out of line: few lines get
+// this far.
+[[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
+    std::size_t next_esc = rest.find(kEsc);
+    bool open = next_esc != std::string_view::npos;
+    std::string_view known = rest.substr(0, next_esc);
+    for (const LineRule& rule : kLineRules)
+        if (can_change(rule.effect, in_listing) && may_begin_with(known, open, rule.start)) return true;
     return false;
 }
 
-bool is_colour_byte(char c) { return (c >= '0' && c <= '9') || c == ';'; }
-
-// Most lines of a capture are chat and menus. The escape removal only ever
-// cuts out runs that begin with an ESC byte, so the first byte after the
-// colour sequences ("\e[", digits and ";", "m") opening a line is where the
-// cleaned line begins, also when one erase sequence stands among them (a
-// screen erase often opens a page): that is the first of its kind in the
-// line, taken out with nothing before it but colours, which it cannot join
-// into a new sequence, and each colour sequence ends at its own "m". Two
-// erase sequences may leave one whose "m" is anywhere further on. When the
-// first byte is known and no board line or marker that could change
-// anything now begins with it, the line is passed over without removing its
-// escapes. Anything less plain (a second erase sequence, an ESC right after
-// the colours, a sequence that is neither) takes the full removal.
+// Most lines of a capture are chat and menus. What the escape removal
+// leaves of a line begins with bytes that can be read off the raw line
+// (cleaned_start): when no rule of the listing state can begin so, the line
+// is passed over without removing its escapes. Anything less plain takes the
+// full removal.
 bool may_matter(std::string_view line, bool in_listing) {
-    std::size_t i = 0;
-    bool erased = false;
-    while (i + 1 < line.size() && line[i] == kEsc && line[i + 1] == '[') {
-        if (is_erase_sequence(line.substr(i))) {
-            if (erased) return true;
-            erased = true;
-            i += line[i + 2] == '*' ? 3 : 4;
-            continue;
-        }
-        std::size_t m = i + 2;
-        while (m < line.size() && is_colour_byte(line[m])) ++m;
-        if (m == line.size() || line[m] != 'm') return true;
-        i = m + 1;
-    }
-    if (i < line.size() && run_options.navo_mode && is_navo_prefix(line[i])) ++i;
-    if (i >= line.size()) return false;
-    if (line[i] == 'N') return may_be_n_marker(line.substr(i));
-    return line[i] == kEsc || may_end_or_fill_listing(line[i], in_listing);
+    std::size_t at = cleaned_start(line);
+    if (at == kUnclear) return true;
+    std::size_t i = at;
+    if (run_options.navo_mode && i < line.size() && is_navo_prefix(line[i])) ++i;
+    if (i == line.size()) return false;
+    // Past the NAVO form's byte an ESC hides what follows; an ESC that the
+    // removal leaves at the start begins no rule.
+    if (line[i] == kEsc) return i != at;
+    return kFirstBytes.in[in_listing][static_cast<unsigned char>(line[i])] &&
+           may_begin_rule(line.substr(i), in_listing);
 }
 
-// Outside a listing only a start marker or a table header can change
-// anything, and each begins with "N": right at the start, after colour
-// sequences, or after the NAVO form's extra byte. Those are the lines the
-// reader stops at; inside a listing every line is read.
-std::string_view first_bytes_outside_listing() { return run_options.navo_mode ? "N\x1b* " : "N\x1b"; }
+bool may_matter_outside_listing(std::string_view line) { return may_matter(line, false); }
+
+// The first bytes of the lines the reader hands out outside a listing: those
+// the rules there begin with, and in the NAVO form its extra bytes. The
+// reader looks past opening colours itself; each line it would hand out is
+// judged by may_matter, still inside the reader.
+void watch_outside_listing() {
+    char bytes[8];
+    std::size_t n = 0;
+    auto add = [&](char c) {
+        if (n < sizeof bytes && std::memchr(bytes, c, n) == nullptr) bytes[n++] = c;
+    };
+    for (const LineRule& rule : kLineRules)
+        if (can_change(rule.effect, false)) add(rule.start[0]);
+    if (run_options.navo_mode)
+        for (char c : kNavoPrefixes) add(c);
+    files::watch_first_bytes(reader, std::string_view(bytes, n), may_matter_outside_listing);
+}
 
 // "#" and three bytes, then the first blank of the line.
 bool is_board_line(std::string_view line) {
-    return line.size() >= 5 && line[0] == '#' && line.find(' ') == 4;
+    return line.size() >= 5 && starts_with(line, kBoardLineStart) && line.find(' ') == 4;
 }
 
 void take_board_line(std::string_view line) {
@@ -207,23 +253,22 @@ void check_rule_after_header(std::string_view rule) {
     if (next_line(next) && starts_with(next, rule)) in_listing = true;
 }
 
+// The first marker the line begins with takes effect.
 void apply_markers(std::string_view line) {
-    using namespace boardlog_text;
-    // Every marker begins with "N", "B" or "-".
-    if (line.empty() || (line[0] != 'N' && line[0] != 'B' && line[0] != '-')) return;
-    if (starts_with(line, news_start) || starts_with(line, news_start_dated)) {
-        in_listing = true;
-    } else if (starts_with(line, search_ended)) {
-        in_listing = false;
-    } else if (starts_with(line, plain_header)) {
-        check_rule_after_header(plain_rule);
-    } else if (starts_with(line, plain_rule)) {
-        in_listing = false;
-    } else if (starts_with(line, navo_header)) {
-        run_options.navo_mode = true;
-        check_rule_after_header(navo_rule);
-    } else if (starts_with(line, navo_rule)) {
-        in_listing = false;
+    if (line.empty()) return;
+    for (const LineRule& rule : kLineRules) {
+        if (rule.effect == Effect::BoardLine || rule.start[0] != line[0] || !starts_with(line, rule.start)) continue;
+        switch (rule.effect) {
+        case Effect::Open: in_listing = true; break;
+        case Effect::Close: in_listing = false; break;
+        case Effect::PlainHeader: check_rule_after_header(boardlog_text::plain_rule); break;
+        case Effect::NavoHeader:
+            run_options.navo_mode = true;
+            check_rule_after_header(boardlog_text::navo_rule);
+            break;
+        case Effect::BoardLine: break;
+        }
+        return;
     }
 }
 
@@ -280,7 +325,7 @@ void end_board_import() {
 
 void import_board_list(std::string_view log_name) {
     begin_board_import(log_name);
-    files::watch_first_bytes(reader, first_bytes_outside_listing());
+    watch_outside_listing();
     bool navo_mode = run_options.navo_mode;
     std::string_view raw;
     for (;;) {
@@ -290,7 +335,7 @@ void import_board_list(std::string_view log_name) {
         examine_log_line(raw);
         if (run_options.navo_mode != navo_mode) {
             navo_mode = run_options.navo_mode;
-            files::watch_first_bytes(reader, first_bytes_outside_listing());
+            watch_outside_listing();
         }
     }
     end_board_import();

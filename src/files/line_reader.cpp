@@ -2,12 +2,14 @@
 // no interest to the import. The reader marks each read in bitmaps (one bit
 // per byte for CR, LF and 1Ah, and for the first bytes a caller watches
 // for), made 64 bytes at a time, so that finding a line end is a bit scan
-// and a run of unwatched lines is passed over in one step; lines are handed
+// and a run of unwatched lines is passed over in one step (the caller's
+// test judges the watched ones, still in the buffer); lines are handed
 // out as views of the buffer, and only the start of a line that straddles
 // two reads is copied, and only its first 255 bytes.
 #include "files/line_reader.h"
 
 #include "files/paths.h"
+#include "text/text.h"
 
 #include <cstring>
 
@@ -21,8 +23,8 @@ namespace files {
 namespace {
 
 using R = TextReader;
+constexpr char kEsc = '\x1b';
 constexpr std::size_t kHeadWords = R::kHead / 64;
-constexpr unsigned char kEsc = 0x1b;
 static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
 
 // A marked byte right after a CR or an LF begins a line (it cannot be the
@@ -139,18 +141,20 @@ void mark_read(R& r) {
 
 bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
-// Index of the first line-end byte at or after pos, or end.
-std::size_t find_stop(const R& r) {
-    if (r.pos >= r.end) return r.end;
-    std::size_t word = r.pos / 64;
+// Index of the first line-end byte at or after `from`, or end.
+std::size_t line_end_from(const R& r, std::size_t from) {
+    if (from >= r.end) return r.end;
+    std::size_t word = from / 64;
     std::size_t last = (r.end - 1) / 64;
-    std::uint64_t m = r.ends[word] & (~std::uint64_t{0} << (r.pos % 64));
+    std::uint64_t m = r.ends[word] & (~std::uint64_t{0} << (from % 64));
     while (m == 0) {
         if (++word > last) return r.end;
         m = r.ends[word];
     }
     return word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
 }
+
+std::size_t find_stop(const R& r) { return line_end_from(r, r.pos); }
 
 std::size_t kept(std::size_t n) { return n < Line::capacity ? n : Line::capacity; }
 
@@ -207,6 +211,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
     reader.has_sub = reader.carry = false;
     reader.watch.count = 0;
+    reader.watch.test = nullptr;
     for (bool& w : reader.watch.is_watched) w = false;
     for (bool& w : reader.watch.is_marked) w = false;
     char host[kHostPathBytes];
@@ -260,12 +265,13 @@ ReadResult read_line(TextReader& reader, Line& line) {
     return result;
 }
 
-void watch_first_bytes(TextReader& reader, std::string_view first_bytes) {
+void watch_first_bytes(TextReader& reader, std::string_view first_bytes, LineTest test) {
     // No line begins with a line end or a 1Ah: those are never watched,
     // which is what lets a marked byte right after a CR or LF mark a line
     // start (it cannot be the LF of a CR LF).
     WatchSet& w = reader.watch;
     w.count = 0;
+    w.test = test;
     for (bool& b : w.is_watched) b = false;
     std::size_t watched = 0;
     for (char c : first_bytes) {
@@ -282,34 +288,37 @@ void watch_first_bytes(TextReader& reader, std::string_view first_bytes) {
 
 namespace {
 
-bool is_colour_byte(char c) { return (c >= '0' && c <= '9') || c == ';'; }
-
 // Whether the line that begins at `at` may be watched: its first byte past
-// the colour sequences it opens with is. Colours that run to the end of the
-// buffer or past the line's first 255 bytes hide that byte: such a line is
+// the colour sequences it opens with is, or an ESC stands there, and the
+// caller's test does not turn the line down. Colours that run to the end of
+// the buffer or past the line's first 255 bytes hide that byte, and a line
+// that runs to the end of the buffer is not whole there: such a line is
 // taken as watched.
 bool may_be_watched(const R& r, std::size_t at) {
     std::size_t limit = r.end - at < Line::capacity ? r.end : at + Line::capacity;
-    std::size_t i = at;
-    while (i < limit && r.bytes[i] == kEsc) {
-        if (i + 1 == limit) return true;
-        if (r.bytes[i + 1] != '[') break;
-        std::size_t j = i + 2;
-        while (j < limit && is_colour_byte(r.bytes[j])) ++j;
-        if (j == limit) return true;
-        if (r.bytes[j] != 'm') break;
-        i = j + 1;
+    std::string_view start(r.bytes + at, limit - at);
+    std::size_t i = 0;
+    for (std::size_t end; i < start.size() && start[i] == kEsc; i = end) {
+        end = colour_sequence_end(start, i);
+        if (end == i) break;
     }
-    return i == limit || r.watch.is_watched[static_cast<unsigned char>(r.bytes[i])];
+    if (i == start.size()) return true;
+    unsigned char first = static_cast<unsigned char>(start[i]);
+    if (first != kEsc && !r.watch.is_watched[first]) return false;
+    if (r.watch.test == nullptr) return true;
+    std::size_t stop = line_end_from(r, at);
+    if (stop == r.end) return true;
+    return r.watch.test(std::string_view(r.bytes + at, kept(stop - at)));
 }
 
 }  // namespace
 
 // Between pos (a line start) and the next marked line start every line is
 // whole and unwatched, so pos can move straight there, and on past a marked
-// line that opens with colours in front of an unwatched byte. Only whole
-// lines of the buffer are passed over; the rest, and any read with a 1Ah in
-// it, is left to read_line_view.
+// line whose first byte past its colours is unwatched or that the caller's
+// test turns down. Only whole lines of the buffer are
+// passed over; the rest, and any read with a 1Ah in it, is left to
+// read_line_view.
 void skip_unwatched_lines(TextReader& r) {
     if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
     std::size_t at = r.pos;
@@ -326,7 +335,7 @@ void skip_unwatched_lines(TextReader& r) {
             m = r.hits[word];
         }
         at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
-        if (static_cast<unsigned char>(r.bytes[at]) != kEsc || may_be_watched(r, at)) break;
+        if (may_be_watched(r, at)) break;
     }
     r.pos = at;
 }

@@ -13,14 +13,20 @@ namespace files {
 
 enum class ReadResult { Line, End, Failed };
 
-// The first bytes of the lines a caller wants to see (skip_unwatched_lines).
-// `marked` are the bytes marked at line starts: the watched ones and ESC,
-// which may open colour sequences in front of the byte that counts.
+// Tells whether a line (its first 255 bytes at most) may be of interest to
+// the caller; false lets skip_unwatched_lines pass over it.
+using LineTest = bool (*)(std::string_view line);
+
+// The first bytes of the lines a caller wants to see (skip_unwatched_lines),
+// and the caller's test of such a line. `marked` are the bytes marked at
+// line starts: the watched ones and ESC, which may open colour sequences in
+// front of the byte that counts.
 struct WatchSet {
     char marked[9];
     std::size_t count = 0;
     bool is_watched[256];
     bool is_marked[256];
+    LineTest test = nullptr;
 };
 
 // Each read is marked in bitmaps (one bit per byte): CR, LF and 1Ah (line
@@ -57,12 +63,16 @@ bool open_text(TextReader& reader, std::string_view path);
 ReadResult read_line_view(TextReader& reader, std::string_view& line);
 ReadResult read_line(TextReader& reader, Line& line);
 // Lines whose first byte is none of `first_bytes` (at most 8; line ends and
-// 1Ah begin no line and are left out) are of no interest to the caller:
-// skip_unwatched_lines passes over whole runs of them at once. A line's
-// first byte is the one after the colour sequences ("\e[", digits and ";",
-// "m") it opens with, as far as its first 255 bytes go; a line of nothing
-// else has none. Set after open_text; a change holds from the next line on.
-void watch_first_bytes(TextReader& reader, std::string_view first_bytes);
+// 1Ah begin no line and are left out) are of no interest to the caller, and
+// neither are those that `test` (when given) turns down: skip_unwatched_lines
+// passes over whole runs of them at once. A line's first byte is the one
+// after the colour sequences ("\e[", digits and ";", "m") it opens with; a
+// line of nothing else has none. A line whose first byte is watched, or
+// whose colours are followed by an ESC, is put to the test when it lies
+// whole in the buffer, as read_line_view would give it; the skip stops in
+// front of any other such line. Set after open_text; a change holds from the
+// next line on.
+void watch_first_bytes(TextReader& reader, std::string_view first_bytes, LineTest test = nullptr);
 void skip_unwatched_lines(TextReader& reader);
 void close_text(TextReader& reader);
 

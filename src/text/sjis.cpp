@@ -56,6 +56,17 @@ constexpr unsigned char upper_ascii(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c;
 }
 
+// Which erase sequence s begins with: 0 for "\e[*", 1 to 3 for "\e[0J",
+// "\e[1J" and "\e[2J"; -1 for none.
+int erase_kind(std::string_view s) {
+    if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[') return -1;
+    if (s[2] == '*') return 0;
+    if (s.size() < 4 || s[3] != 'J' || s[2] < '0' || s[2] > '2') return -1;
+    return s[2] - '0' + 1;
+}
+
+std::size_t erase_length(int kind) { return kind == 0 ? 3 : 4; }
+
 // Removes the first occurrence of seq from s; true when it did.
 bool remove_first(Line& s, std::string_view seq) {
     std::size_t at = s.view().find(seq);
@@ -81,7 +92,7 @@ std::size_t find_csi(std::string_view s, std::size_t from) {
 // stands anywhere in the text.
 bool has_erase_sequence(std::string_view s) {
     for (std::size_t at = find_csi(s, 0); at != std::string_view::npos; at = find_csi(s, at + 1))
-        if (is_erase_sequence(s.substr(at))) return true;
+        if (erase_kind(s.substr(at)) >= 0) return true;
     return false;
 }
 
@@ -114,13 +125,6 @@ Line strip_ansi_in_passes(Line out) {
 }
 
 }  // namespace
-
-bool is_erase_sequence(std::string_view s) {
-    // "\e[*", "\e[0J", "\e[1J" or "\e[2J".
-    if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[') return false;
-    if (s[2] == '*') return true;
-    return s.size() >= 4 && s[3] == 'J' && (s[2] == '0' || s[2] == '1' || s[2] == '2');
-}
 
 bool is_cp932_pair(unsigned char lead, unsigned char trail) {
     // Leads first to last, their trail ranges (7Fh is no trail byte); a lead
@@ -167,13 +171,57 @@ Line strip_ansi(std::string_view s) {
             return out;
         }
         std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
-        std::size_t m = at + 2;
-        if (m > s.size() || s[at + 1] != '[') return strip_ansi_in_passes(Line(s));
-        while (m < s.size() && ((s[m] >= '0' && s[m] <= '9') || s[m] == ';')) ++m;
-        if (m == s.size() || s[m] != 'm') return strip_ansi_in_passes(Line(s));
+        std::size_t end = colour_sequence_end(s, at);
+        if (end == at) return strip_ansi_in_passes(Line(s));
         out.append(s.substr(i, at - i));
+        i = end;
+    }
+}
+
+// The removal's passes, seen from the front of the text. Every pass first
+// takes out the first of each erase sequence, then the first "\e[" up to the
+// next "m". The sequences a line opens with therefore go, one a pass, with
+// nothing else of the line: a colour sequence up to its own "m"; any other
+// "\e[" (a cursor position, an erase to the end of the line) together with
+// everything up to the next "m" behind it, or, with no "m" left, not at all;
+// an erase sequence in an erase step, at the latest in the pass after
+// everything in front of it went, since the erase sequences of its kind in
+// front of it can only stand in such runs up to an "m", which go whole.
+// What could upset that is left unclear: a second erase sequence of a kind
+// among the opening ones (taking out the first may bring the second to the
+// front, where the "m" step meets it), an ESC not followed by "[", and an
+// erase sequence in a run right behind "\e", "[" or a digit 0 to 2, where
+// taking it out could close up a new erase sequence. Removals behind the
+// opening all begin at an ESC, so the text from the opening's end up to the
+// next ESC stays as it is.
+std::size_t cleaned_start_from(std::string_view s, std::size_t i) {
+    s = s.substr(0, Line::capacity);
+    unsigned seen = 0;  // a bit for each kind of erase sequence met
+    while (i < s.size() && s[i] == '\x1b') {
+        if (i + 1 == s.size() || s[i + 1] != '[') return kUnclear;
+        if (std::size_t end = colour_sequence_end(s, i); end != i) {
+            i = end;
+            continue;
+        }
+        if (int kind = erase_kind(s.substr(i)); kind >= 0) {
+            if (seen & (1u << kind)) return kUnclear;
+            seen |= 1u << kind;
+            i += erase_length(kind);
+            continue;
+        }
+        // The run up to the next "m" (an erase sequence holds none).
+        std::size_t m = s.find('m', i + 2);
+        std::size_t run_end = m == std::string_view::npos ? s.size() : m;
+        for (std::size_t at = find_csi(s.substr(0, run_end), i + 2); at != std::string_view::npos;
+             at = find_csi(s.substr(0, run_end), at + 1)) {
+            if (erase_kind(s.substr(at)) < 0) continue;
+            char before = s[at - 1];
+            if (before == '\x1b' || before == '[' || (before >= '0' && before <= '2')) return kUnclear;
+        }
+        if (m == std::string_view::npos) return i;  // the "\e[" stays, and the line opens with it
         i = m + 1;
     }
+    return i;
 }
 
 // The 1-based position of the last match that starts at byte 2 or later,

@@ -157,9 +157,31 @@ Line lower_sjis(std::string_view s);
 HostPath lower_sjis_path(std::string_view s);
 // Removes the colour and erase sequences that a capture log carries.
 Line strip_ansi(std::string_view s);
-// Whether s begins with one of the erase sequences "\e[*", "\e[0J",
-// "\e[1J", "\e[2J".
-bool is_erase_sequence(std::string_view s);
+// The end of the colour sequence ("\e[", digits and ";", "m") that begins at
+// `at`, or `at` when none does (also when the text ends inside one).
+inline std::size_t colour_sequence_end(std::string_view s, std::size_t at) {
+    if (at + 2 > s.size() || s[at] != '\x1b' || s[at + 1] != '[') return at;
+    std::size_t m = at + 2;
+    while (m < s.size() && (static_cast<unsigned char>(s[m] - '0') < 10 || s[m] == ';')) ++m;
+    return m < s.size() && s[m] == 'm' ? m + 1 : at;
+}
+// Where strip_ansi's result begins, read off the escape sequences s opens
+// with and nothing removed: the result begins with the bytes from there up
+// to the next ESC after that place (or the end), as they stand. kUnclear
+// when the opening is too tangled to tell without the removal.
+inline constexpr std::size_t kUnclear = ~std::size_t{0};
+// The same, for a text that opens with colour sequences up to `from`.
+std::size_t cleaned_start_from(std::string_view s, std::size_t from);
+// Colour sequences alone are the usual opening: read off here.
+inline std::size_t cleaned_start(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == '\x1b') {
+        std::size_t end = colour_sequence_end(s, i);
+        if (end == i || end > Line::capacity) return cleaned_start_from(s, i);
+        i = end;
+    }
+    return i < Line::capacity ? i : cleaned_start_from(s, i);
+}
 // 1-based position of the last occurrence of pattern starting at byte 2 or
 // later; 1 when there is none.
 std::size_t last_pos(std::string_view pattern, std::string_view s);

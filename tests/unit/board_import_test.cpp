@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,74 @@ TEST_F(ImportTest, NavoForm) {
         ASSERT_EQ(import(log_of(c.lines)), c.expected.empty() ? 1 : -1) << c.what;
         EXPECT_EQ(titles(), c.expected) << c.what;
         EXPECT_EQ(run_options.navo_mode, c.navo_after) << c.what;
+    }
+}
+
+// The import passes over lines that cannot change the list without removing
+// their escapes; it must end exactly as the same steps do when they examine
+// every line. Logs made of host output: listings and chat behind every way
+// a line may open (colours, page erases, cursor positions, erase to the end
+// of the line, some with text up to an "m" behind them), in both forms.
+void import_every_line(std::string_view log_name) {
+    begin_board_import(log_name);
+    std::string_view raw;
+    while (next_log_line(raw)) examine_log_line(raw);
+    end_board_import();
+}
+
+std::string generated_log(std::uint32_t seed, std::size_t lines) {
+    auto next = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    const std::string openings[] = {"",         "",           "\x1b[2J\x1b[H", "\x1b[H\x1b[2J", "\x1b[1;1H",
+                                    "\x1b[K",   "\x1b[1;33m", "\x1b[2J",       "\x1b[0J\x1b[1;36m",
+                                    "\x1b[12;1H\x1b[7m",      "\x1b[2J\x1b[2J", "\x1b[\x1b[2J2J", "\x1b[m\x1b[K"};
+    const std::string bodies[] = {kNews,       kNewsDated,  kSearchEnded,     kPlainHeader,       kPlainRule,
+                                  kNavoHeader, kNavoRule,   "xm" + kNews,     "hello mom",        "No such board",
+                                  "Board",     "--> menu",  "m#001 NAME1    eaten up to m", "N", "#12 NAME",
+                                  "say m" + kSearchEnded,   "\x1b[33mNEWS\x1b[m :",
+                                  // A colour change inside a marker: it is one once the removal joins it.
+                                  kNews.substr(0, 4) + "\x1b[1m" + kNews.substr(4),
+                                  kPlainHeader.substr(0, 3) + "\x1b[m" + kPlainHeader.substr(3)};
+    std::string log;
+    for (std::size_t n = 0; n < lines; ++n) {
+        std::string line = openings[next(std::size(openings))];
+        if (next(4) == 0) line += next(2) == 0 ? "*" : " ";
+        if (next(6) == 0) line += "\x1b[7m";
+        if (next(3) == 0) {
+            char board[48];
+            std::snprintf(board, sizeof board, "#%03zu NAME%zu    Title %zu", next(120), n, n);
+            line += board;
+        } else {
+            line += bodies[next(std::size(bodies))];
+        }
+        if (next(5) == 0) line += next(2) == 0 ? "\x1b[m" : "\x1b[K";
+        log += line + "\r\n";
+    }
+    return log;
+}
+
+TEST_F(ImportTest, PassesOverOnlyWhatEveryLineWouldNotChange) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        for (bool dash_k : {false, true}) {
+            const std::string what = "seed " + std::to_string(seed) + (dash_k ? " -K" : "");
+            // One log of several reader buffers; the rest short.
+            dir.write("cap.log", generated_log(seed, seed == 1 ? 6000 : 150));
+            SetUp();
+            set_boards({{"#007 OLD7     kept", "pw", true}, {"#050 OLD50    kept too", "", false}});
+            run_options.navo_mode = dash_k;
+            int every_code = script::call_catching_exit([] { import_every_line("cap.log"); });
+            std::vector<Board> every = boards();
+            bool every_navo = run_options.navo_mode;
+
+            SetUp();
+            set_boards({{"#007 OLD7     kept", "pw", true}, {"#050 OLD50    kept too", "", false}});
+            run_options.navo_mode = dash_k;
+            ASSERT_EQ(script::call_catching_exit([] { import_board_list("cap.log"); }), every_code) << what;
+            ASSERT_EQ(boards(), every) << what;
+            ASSERT_EQ(run_options.navo_mode, every_navo) << what;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "files/line_reader.h"
 #include "support/temp_dir.h"
+#include "text/text.h"
 
 namespace {
 
@@ -102,24 +103,36 @@ TEST(LineReader, MatchesTheLineRulesAcrossBuffers) {
     for (std::size_t n = 0; n < lines.size(); ++n) ASSERT_EQ(lines[n], f.lines[n]) << "line " << n;
 }
 
-// Whether the line's first byte past the colour sequences it opens with is
-// watched.
-bool begins_watched(std::string_view line, std::string_view watched) {
-    for (;;) {
-        if (line.size() < 3 || line[0] != '\x1b' || line[1] != '[') break;
-        std::size_t m = line.find_first_not_of("0123456789;", 2);
-        if (m == std::string_view::npos || line[m] != 'm') break;
-        line.remove_prefix(m + 1);
-    }
-    return !line.empty() && watched.find(line[0]) != std::string_view::npos;
+std::size_t past_colours(std::string_view line) {
+    std::size_t at = 0;
+    for (std::size_t end; (end = colour_sequence_end(line, at)) != at;) at = end;
+    return at;
+}
+
+// The caller's test used with one watch set: the line's first byte past
+// the colour sequences it opens with is "#".
+bool hash_past_colours(std::string_view line) {
+    std::size_t at = past_colours(line);
+    return at < line.size() && line[at] == '#';
+}
+
+// Whether a skip must stop in front of the line: its first byte past the
+// colour sequences it opens with is watched, or an ESC that opens anything
+// else, and the test, if any, takes the line.
+bool begins_watched(std::string_view line, std::string_view watched, files::LineTest test) {
+    std::size_t at = past_colours(line);
+    if (at == line.size()) return false;
+    bool first = line[at] == '\x1b' || watched.find(line[at]) != std::string_view::npos;
+    return first && (test == nullptr || test(line));
 }
 
 // After a skip, `line` came back: model line n and the ones after it up to
 // that line were passed over, and none of them may begin with a watched
 // byte. Leaves n at that line.
-void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std::string_view watched) {
+void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std::string_view watched,
+                  files::LineTest test) {
     for (; n < f.lines.size() && f.lines[n] != line; ++n)
-        ASSERT_FALSE(begins_watched(f.lines[n], watched)) << "watched line " << n << " passed over";
+        ASSERT_FALSE(begins_watched(f.lines[n], watched, test)) << "watched line " << n << " passed over";
     ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
 }
 
@@ -127,29 +140,31 @@ void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std:
 // line that comes back as pass_over_to does; once `change` lines are read
 // the watch set becomes `then`. No watched line may remain at the end.
 void skip_through(const LineFile& f, const std::string& path, std::string_view watched,
-                  std::size_t change = ~std::size_t{0}, std::string_view then = {}) {
+                  files::LineTest test = nullptr, std::size_t change = ~std::size_t{0}, std::string_view then = {}) {
     static files::TextReader reader;
     ASSERT_TRUE(files::open_text(reader, path));
-    files::watch_first_bytes(reader, watched);
+    files::watch_first_bytes(reader, watched, test);
     std::size_t n = 0;
     std::string_view line;
     for (;;) {
         files::skip_unwatched_lines(reader);
         if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
-        ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched));
+        ASSERT_NO_FATAL_FAILURE(pass_over_to(f, n, line, watched, test));
         if (++n == change) {
             watched = then;
+            test = nullptr;
             files::watch_first_bytes(reader, watched);
         }
     }
     files::close_text(reader);
     ASSERT_GE(n, change == ~std::size_t{0} ? 0 : change);
-    for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched)) << n;
+    for (; n < f.lines.size(); ++n) EXPECT_FALSE(begins_watched(f.lines[n], watched, test)) << n;
 }
 
 // Skipping unwatched lines passes over lines, never into one: every line
 // that comes back is the model's next line or a later one, and no line that
-// begins with a watched byte is ever passed over.
+// begins with a watched byte (and that the caller's test takes) is ever
+// passed over.
 TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     LineFile f = make_line_file();
     TempDir dir;
@@ -159,28 +174,33 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82"),
                                      std::string_view("\r\n#")})
         skip_through(f, dir.file("lines.txt"), watched);
+    skip_through(f, dir.file("lines.txt"), "\x1b#", hash_past_colours);
 }
 
-// A line is judged by its first byte past the colour sequences it opens
-// with: those in front of an unwatched byte, or of nothing, are passed over
-// like plain ones. An ESC that opens anything else is the first byte, and
-// colours that run past the first 255 bytes leave an unfinished sequence.
-TEST(LineReader, LooksPastOpeningColours) {
-    const std::string hidden = [] {
-        std::string colours;
-        while (colours.size() < 300) colours += "\x1b[1m";
-        return colours + "#";
-    }();
-    const std::vector<std::string> lines = {
-        "#first", "plain", "\x1b[1;31mplain", "\x1b[1;31m#one", "\x1b[m\x1b[7m#two", "\x1b[m", "\x1b[1mA\x1b[2J",
-        "\x1b[2J#three", "\x1b[1x#four", "\x1b[12", "\x1b[1m\x1b#five", hidden, "\x1b[33mtext", "#last"};
+// A line whose first byte past its opening colours is watched, or whose
+// colours are followed by an ESC, is put to the caller's test as
+// read_line_view would give it (its first 255 bytes), and passed over when
+// the test turns it down; any other line is passed over untested.
+TEST(LineReader, CallersTestJudgesWatchedLines) {
+    const std::string far = "#" + std::string(280, 'x') + "!";
+    const std::string near = "#" + std::string(100, 'x') + "!" + std::string(200, 'y');
+    std::string hidden;  // colours past the first 255 bytes: the test sees what is kept of them
+    while (hidden.size() < 300) hidden += "\x1b[1m";
+    hidden += "#";
+    const std::vector<std::string> lines = {"#first", "plain", "#no", "#yes!", "\x1b[1m!", "\x1b[1;31m#ok!",
+                                            "\x1b[1m\x1b[K!", "\x1bno", far, near, hidden, "!unwatched", "", "#last!"};
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
     TempDir dir;
-    dir.write("coloured.txt", bytes);
+    dir.write("lines.txt", bytes);
     static files::TextReader reader;
-    ASSERT_TRUE(files::open_text(reader, dir.file("coloured.txt")));
-    files::watch_first_bytes(reader, "#\x1b");
+    ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
+    static std::vector<std::string> tested;
+    tested.clear();
+    files::watch_first_bytes(reader, "#", [](std::string_view line) {
+        tested.emplace_back(line);
+        return line.find('!') != std::string_view::npos;
+    });
     std::vector<std::string> got;
     std::string_view line;
     for (;;) {
@@ -190,10 +210,13 @@ TEST(LineReader, LooksPastOpeningColours) {
     }
     files::close_text(reader);
     // The first line is read before anything is marked.
-    const std::vector<std::string> expected = {"#first", "\x1b[1;31m#one", "\x1b[m\x1b[7m#two", "\x1b[2J#three",
-                                               "\x1b[1x#four", "\x1b[12", "\x1b[1m\x1b#five",
-                                               hidden.substr(0, 255), "#last"};
+    const std::vector<std::string> expected = {"#first", "#yes!", "\x1b[1;31m#ok!", "\x1b[1m\x1b[K!",
+                                               near.substr(0, 255), "#last!"};
     EXPECT_EQ(got, expected);
+    const std::vector<std::string> expected_tested = {
+        "#no", "#yes!", "\x1b[1;31m#ok!", "\x1b[1m\x1b[K!", "\x1bno", far.substr(0, 255), near.substr(0, 255),
+        hidden.substr(0, 255), "#last!"};
+    EXPECT_EQ(tested, expected_tested);
 }
 
 // A watch set changed halfway through holds from there on, also in the
@@ -202,7 +225,7 @@ TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
     LineFile f = make_line_file();
     TempDir dir;
     dir.write("lines.txt", f.bytes);
-    skip_through(f, dir.file("lines.txt"), "#", f.lines.size() / 4, "a\x82");
+    skip_through(f, dir.file("lines.txt"), "#", nullptr, f.lines.size() / 4, "a\x82");
 }
 
 }  // namespace

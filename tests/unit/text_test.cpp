@@ -106,6 +106,49 @@ TEST(StripAnsi, RemovesCaptureSequences) {
     for (const Case& c : cases) EXPECT_EQ(strip_ansi(c.in).view(), c.out) << c.in;
 }
 
+// How the removal's result begins, read off the opening sequences: the
+// result begins with the bytes from there to the next ESC. Where removing one
+// sequence can close up another, or the "m" step may meet an erase first, it
+// is left unclear.
+TEST(CleanedStart, ReadsTheOpeningOff) {
+    struct Case {
+        std::string in;
+        std::size_t at;
+    } cases[] = {
+        {"plain", 0},
+        {"\x1b[1;33mword\x1b[m", 7},
+        {"\x1b[m", 3},
+        {"\x1b[2J\x1b[Hab m#1", 11},             // the cursor position goes with the text up to the "m"
+        {"\x1b[H\x1b[2J\x1b[1;33mNEWS", 14},      // an erase inside that run goes with it
+        {"\x1b[1;1HNEWS", 0},                    // no "m" behind: the sequence stays and the line opens with it
+        {"\x1b[Kab\x1b[2Jcd", 0},
+        {"\x1b[0J\x1b[2J\x1b[*x", 11},            // one erase of each kind
+        {"\x1b[2J\x1b[2Jxm#1", kUnclear},        // the second of a kind may be met by the "m" step
+        {"\x1b[H\x1b[2J\x1b[2Jm#", 12},          // both inside the run
+        {"\x1b[1;\x1b[1J1mx", 10},
+        {"\x1b[\x1b[*2Jab m#", kUnclear},         // taking "\e[*" out closes up "\e[2J": "ab m#" is left
+        {"\x1b[\x1b[2J2Jxm#1", kUnclear},
+        {"\x1b[2\x1b[*Jab m#", kUnclear},         // so does "\e[2" with the "J" behind "\e[*"
+        {"\x1bXab", kUnclear},
+        {"\x1b", kUnclear},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cleaned_start(c.in), c.at) << testing::PrintToString(c.in);
+        if (c.at == kUnclear) continue;
+        std::size_t next_esc = c.in.find('\x1b', c.at + 1);
+        std::string known = c.in.substr(c.at, next_esc == std::string::npos ? next_esc : next_esc - c.at);
+        EXPECT_EQ(std::string(strip_ansi(c.in).view()).substr(0, known.size()), known)
+            << testing::PrintToString(c.in);
+    }
+    EXPECT_EQ(std::string(strip_ansi("\x1b[\x1b[*2Jab m#").view()), "ab m#");
+    EXPECT_EQ(std::string(strip_ansi("\x1b[2\x1b[*Jab m#").view()), "ab m#");
+    // Only the first 255 bytes count, as for the removal: colours that run
+    // past them leave an unfinished sequence, which stays.
+    std::string long_colours;
+    while (long_colours.size() < 300) long_colours += "\x1b[1m";
+    EXPECT_EQ(cleaned_start(long_colours + "#"), 252u);
+}
+
 TEST(LastPos, FindsLastOccurrenceFromSecondByte) {
     struct Case {
         std::string pattern, s;
