@@ -1,15 +1,20 @@
 // ZOR.CFG as a whole file: the reader completes on any bytes and gives what
 // the lines applied one by one give, stopping as soon as both directories
-// are known; each directory ends in "\" unless it was cut to 67 bytes.
+// are known (a 00h is no part of a line); each directory ends in "\" unless
+// it was cut to 67 bytes.
 #include "config/config.h"
 #include "fuzz/harness.h"
 #include "settings/settings.h"
 
 namespace {
 
-void check_directory(const Text<67>& dir) {
+// ZOR.CFG names a folder in at most 67 bytes, also the macro folder, which a
+// settings file's own folder may later stand in for.
+template <std::size_t N>
+void check_directory(const Text<N>& dir) {
     if (dir.empty()) return;
-    if (dir.size() < dir.capacity && dir.back() != '\\') fuzz::fail("directory without a final backslash", dir);
+    if (dir.size() < 67 && dir.back() != '\\') fuzz::fail("directory without a final backslash", dir);
+    if (dir.size() > 67) fuzz::fail("directory longer than ZOR.CFG may name", dir);
 }
 
 }  // namespace
@@ -20,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     init_settings();
     for (const std::string& line : fuzz::model_lines(bytes)) {
         if (!settings.text_directory.empty() && !settings.macro_directory.empty()) break;
-        apply_terminal_config_line(line);
+        apply_terminal_config_line(without_nul_bytes(line));  // as the reader takes a line
     }
     std::string send(settings.text_directory.view()), macro(settings.macro_directory.view());
 
