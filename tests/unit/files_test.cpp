@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -196,6 +197,14 @@ TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {
     // Relative to the current directory.
     ChangeDir in(dir.path);
     EXPECT_EQ(resolved("mac\\host1.MAC"), "Mac/Host1.Mac");
+    // A first folder right under "/" in another case is looked for in the
+    // root, not in the current folder.
+    std::string other_case = root;
+    for (std::size_t i = 1; i < other_case.size() && other_case[i] != '/'; ++i)
+        if (std::isalpha(static_cast<unsigned char>(other_case[i]))) other_case[i] ^= 0x20;
+    if (other_case != root && !fs::exists(other_case.substr(0, other_case.find('/', 1)))) {
+        EXPECT_EQ(resolved(other_case + "/mac/host1.mac"), root + "/Mac/Host1.Mac");
+    }
 }
 
 // ---- output files ----------------------------------------------------------------
