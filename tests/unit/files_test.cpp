@@ -416,6 +416,8 @@ TEST_F(Files, ReadersReportAFailedRead) {
          sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"), sjis("Error\n\aVELMIR.CFG を読み込めません.\n")},
         {"host1.mac", [](const std::string& path) { read_macro_source(path); },
          sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"), sjis("Error\n\a設定ファイルソースを読み込めません.\n")},
+        {"ZOR.CFG", [](const std::string& path) { read_terminal_config(path); },
+         sjis("/ZOR.CFG をオープン出来ません.\n"), sjis("Error\n\aZOR.CFG を読み込めません.\n")},
     };
     for (const Reader& r : readers) {
         for (Call call : {Call::Open, Call::Read}) {
