@@ -4,28 +4,22 @@ screen output collected, and the terminal's settings compared before and
 after."""
 import fcntl
 import os
-import shutil
 import signal
 import struct
 import subprocess
-import tempfile
 import termios
 import threading
 import time
 
+import velmir_run
+from velmir_run import ZOR_CFG, sj
+
 EXE = os.environ['VELMIR_EXE']
 
-TOOL_CFG = ('; Velmir.exe version 3.5\r\n\r\nmachine\t\tPC98\r\nkey_left\t8\r\n'
-            'key_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n').encode('cp932')
-ZOR_CFG = 'senddirectory send\\\r\nmacrodirectory mac\\\r\n'.encode('cp932')
 
 # Cursor keys as a terminal sends them.
 UP, DOWN, RIGHT, LEFT = '\x1b[A', '\x1b[B', '\x1b[C', '\x1b[D'
 KEY_GAP = 0.1
-
-
-def sj(text):
-    return text.encode('cp932')
 
 
 def lines(*rows):
@@ -46,40 +40,20 @@ def host1_source(codes='RM YY ZY', boards=(';o$________0001 MAIN     メイン�
         '; // Start of brd //', *boards, '; // End of brd //')
 
 
-class Folder:
-    """A temporary folder with VELMIR.CFG, ZOR.CFG and the folders they name."""
+class Folder(velmir_run.Folder):
+    """A temporary folder with VELMIR.CFG, ZOR.CFG and the folders they
+    name; a file is read in whatever letter case the program gave it, and
+    one that is missing reads as None."""
 
     def __init__(self, zor=ZOR_CFG):
-        self.path = tempfile.mkdtemp(prefix='velmir-editor-')
-        os.mkdir(os.path.join(self.path, 'mac'))
-        os.mkdir(os.path.join(self.path, 'send'))
-        self.put('VELMIR.CFG', TOOL_CFG)
-        self.put('ZOR.CFG', zor)
-
-    def put(self, name, data):
-        with open(os.path.join(self.path, name), 'wb') as f:
-            f.write(data)
-
-    def find(self, name):
-        """The file of that name in any letter case, or None."""
-        directory, base = os.path.split(name)
-        for entry in os.listdir(os.path.join(self.path, directory)):
-            if entry.lower() == base.lower():
-                return os.path.join(self.path, directory, entry)
-        return None
+        super().__init__()
+        self.add_terminal_files(zor)
 
     def get(self, name):
         found = self.find(name)
         if found is None:
             return None
-        with open(found, 'rb') as f:
-            return f.read()
-
-    def listing(self, directory):
-        return sorted(os.listdir(os.path.join(self.path, directory)))
-
-    def remove(self):
-        shutil.rmtree(self.path, True)
+        return super().get(os.path.relpath(found, self.path))
 
 
 def stty_settings(fd):

@@ -2,8 +2,9 @@
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
+
+from velmir_run import Folder
 
 EXE = os.environ["VELMIR_EXE"]
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
@@ -24,18 +25,14 @@ def board(n):
 
 class BoardImportRun(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
+        self.folder = Folder()
+        self.dir = self.folder.path
         # VELMIR.CFG of the current version (no questionnaire), ZOR.CFG with
         # the macro folder mac\, the launcher mac\host1.mac and its capture.
         shutil.copytree(EXAMPLES, self.dir, dirs_exist_ok=True)
 
     def tearDown(self):
-        self.tmp.cleanup()
-
-    def write(self, name, data):
-        with open(os.path.join(self.dir, name), "wb") as f:
-            f.write(data)
+        self.folder.cleanup()
 
     def run_velmir(self, *args):
         done = subprocess.run([EXE, *args], cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -50,13 +47,13 @@ class BoardImportRun(unittest.TestCase):
         ]
         for what, options, lines in cases:
             with self.subTest(what):
-                self.write("cap.log", b"".join(line + b"\r\n" for line in lines))
+                self.folder.put("cap.log", b"".join(line + b"\r\n" for line in lines))
                 code, out = self.run_velmir("-C", *options, "-Lcap.log", "host1")
                 self.assertEqual(code, 0, out)
                 self.assertIn(progress(b"cap.log", b"Completed"), out)
 
     def test_log_name_arrives_lower_cased(self):
-        self.write("CAP.LOG", NEWS + b"\r\n" + board(1) + b"\r\n")
+        self.folder.put("CAP.LOG", NEWS + b"\r\n" + board(1) + b"\r\n")
         code, out = self.run_velmir("-C", "-LCAP.LOG", "host1")
         self.assertEqual(code, 0, out)
         self.assertIn(progress(b"cap.log", b"Completed"), out)
@@ -69,7 +66,7 @@ class BoardImportRun(unittest.TestCase):
 
     def test_too_many_boards(self):
         # 101 boards that the launcher's six do not include.
-        self.write("cap.log", NEWS + b"\r\n" + b"".join(board(n) + b"\r\n" for n in range(101, 202)))
+        self.folder.put("cap.log", NEWS + b"\r\n" + b"".join(board(n) + b"\r\n" for n in range(101, 202)))
         code, out = self.run_velmir("-C", "-Lcap.log", "host1")
         self.assertEqual(code, 1)
         self.assertTrue(out.endswith(progress(b"cap.log", b"Error") + "\aボード数が多すぎます.".encode("cp932") + b"\n"),
@@ -82,7 +79,7 @@ class BoardImportRun(unittest.TestCase):
         for what, data in (("empty", b""), ("binary", garbage), ("a chat", b"hello\r\nbye\r\n"),
                            ("a listing without boards", NEWS + b"\r\nnothing new\r\n" + SEARCH_ENDED + b"\r\n")):
             with self.subTest(what):
-                self.write("e.log", data)
+                self.folder.put("e.log", data)
                 code, out = self.run_velmir("-C", "-Le.log", "host1")
                 self.assertEqual(code, 1, out)
                 self.assertTrue(out.endswith(progress(b"e.log", b"Error") +

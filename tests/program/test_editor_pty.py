@@ -7,8 +7,8 @@ import subprocess
 import time
 import unittest
 
-from editor_session import (DOWN, EXE, LEFT, RIGHT, UP, Folder, Session, host1_source, lines, sj)
-from velmir_run import WINDOWS
+from editor_session import DOWN, EXE, LEFT, RIGHT, UP, Folder, Session, host1_source, lines
+from velmir_run import WINDOWS, sj
 
 PAGE1_HELP = '[Q]: 終了'
 PAGE2_HELP = '[Q]: 戻る'
@@ -26,7 +26,7 @@ def variable(source, name):
 class EditorSession(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
-        self.addCleanup(self.folder.remove)
+        self.addCleanup(self.folder.cleanup)
         self.folder.put('mac/host1.mac', host1_source())
 
     def start(self, *args, locale='C.UTF-8', preexec=None):
@@ -288,7 +288,7 @@ class EditorSession(unittest.TestCase):
 class EditorThroughPipes(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
-        self.addCleanup(self.folder.remove)
+        self.addCleanup(self.folder.cleanup)
 
     def test_pipe_gets_the_programs_own_bytes(self):
         env = dict(os.environ, LC_ALL='C.UTF-8')

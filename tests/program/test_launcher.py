@@ -4,22 +4,15 @@ the old files alone."""
 import os
 import re
 import resource
-import shutil
 import signal
 import subprocess
-import tempfile
 import unittest
+
+from velmir_run import Folder, sj
 
 EXE = os.environ['VELMIR_EXE']
 
-TOOL_CFG = ('; Velmir.exe version 3.5\r\n\r\nmachine\t\tPC98\r\nkey_left\t8\r\n'
-            'key_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n').encode('cp932')
-ZOR_CFG = 'senddirectory send\\\r\nmacrodirectory mac\\\r\n'.encode('cp932')
 RULE = b';' + b'=' * 33
-
-
-def sj(text):
-    return text.encode('cp932')
 
 
 def lines(*rows):
@@ -99,21 +92,10 @@ def limit_file_size(size):
 
 class LauncherRun(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix='velmir-launcher-')
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        self.mac = os.path.join(self.dir, 'mac')
-        os.mkdir(self.mac)
-        os.mkdir(os.path.join(self.dir, 'send'))
-        self.put('VELMIR.CFG', TOOL_CFG)
-        self.put('ZOR.CFG', ZOR_CFG)
-
-    def put(self, name, data):
-        with open(os.path.join(self.dir, name), 'wb') as f:
-            f.write(data)
-
-    def get(self, name):
-        with open(os.path.join(self.dir, name), 'rb') as f:
-            return f.read()
+        self.folder = Folder().add_terminal_files()
+        self.addCleanup(self.folder.cleanup)
+        self.dir = self.folder.path
+        self.mac = self.folder.p('mac')
 
     def run_velmir(self, *args, preexec_fn=None):
         return subprocess.run([EXE, *args], cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -123,37 +105,37 @@ class LauncherRun(unittest.TestCase):
         self.assertTrue(out.endswith(tail), '%r\ndoes not end with\n%r' % (out[-400:], tail))
 
     def test_regeneration_from_the_command_line(self):
-        self.put('mac/host1.mac', HOST1)
+        self.folder.put('mac/host1.mac', HOST1)
         r = self.run_velmir('-C', 'host1')
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assert_ends_with(r.stdout, sj(
             '設定内容の読み込み : "mac\\host1.mac" ... Wait\b\b\b\bCompleted\n'
             '設定内容の書き込み : "mac\\hst1.mac" ... Wait\b\b\b\bCompleted\n'
             '設定ファイルの作成 : "mac\\hst1.mbc" ... Wait\b\b\b\bCompleted\n'))
-        mac = self.get('mac/hst1.MAC')
+        mac = self.folder.get('mac/hst1.MAC')
         stamp = STAMP.search(mac)
         self.assertIsNotNone(stamp, mac)
         self.assertEqual(mac, host1_mac_expected(stamp.group(1)))
-        self.assertEqual(self.get('mac/hst1.MBC'), HOST1_MBC)
+        self.assertEqual(self.folder.get('mac/hst1.MBC'), HOST1_MBC)
         self.assertEqual(sorted(os.listdir(self.mac)), ['host1.mac', 'hst1.MAC', 'hst1.MBC'])
 
     def test_round_trip_gives_the_same_files(self):
-        self.put('mac/host1.mac', HOST1)
+        self.folder.put('mac/host1.mac', HOST1)
         self.assertEqual(self.run_velmir('-C', 'host1').returncode, 0)
-        first_mac, first_mbc = self.get('mac/hst1.MAC'), self.get('mac/hst1.MBC')
+        first_mac, first_mbc = self.folder.get('mac/hst1.MAC'), self.folder.get('mac/hst1.MBC')
         r = self.run_velmir('-c', 'mac\\hst1.mac')
         self.assertEqual(r.returncode, 0, r.stdout)
-        self.assertEqual(STAMP.sub(b'', self.get('mac/hst1.MAC')), STAMP.sub(b'', first_mac))
-        self.assertEqual(self.get('mac/hst1.MBC'), first_mbc)
+        self.assertEqual(STAMP.sub(b'', self.folder.get('mac/hst1.MAC')), STAMP.sub(b'', first_mac))
+        self.assertEqual(self.folder.get('mac/hst1.MBC'), first_mbc)
 
     def test_the_two_plain_binary_macros(self):
         for reverse, size in ((False, 110), (True, 113)):
             with self.subTest(reverse=reverse):
                 j = '    $J = "REV"' if reverse else '    $J = "TEL"'
-                self.put('mac/plain.mac', lines('; Velmir.exe version 3.5', '    $x = "abcd"', '    $y = ""', j))
+                self.folder.put('mac/plain.mac', lines('; Velmir.exe version 3.5', '    $x = "abcd"', '    $y = ""', j))
                 r = self.run_velmir('/C', 'plain')
                 self.assertEqual(r.returncode, 0, r.stdout)
-                mbc = self.get('mac/abcd.MBC')
+                mbc = self.folder.get('mac/abcd.MBC')
                 self.assertEqual(len(mbc), size)
                 self.assertEqual(mbc, plain_abcd(reverse))
 
@@ -166,30 +148,30 @@ class LauncherRun(unittest.TestCase):
         self.assertEqual(os.listdir(self.mac), [])
 
     def test_failed_write_keeps_the_old_files(self):
-        self.put('mac/host1.mac', HOST1)
-        self.put('mac/hst1.MAC', b'old source\r\n')
-        self.put('mac/hst1.MBC', b'old binary')
+        self.folder.put('mac/host1.mac', HOST1)
+        self.folder.put('mac/hst1.MAC', b'old source\r\n')
+        self.folder.put('mac/hst1.MBC', b'old binary')
         # Big enough for the configuration files' reads, too small for the .MAC.
         r = self.run_velmir('-C', 'host1', preexec_fn=limit_file_size(600))
         self.assertEqual(r.returncode, 1, r.stdout)
         self.assert_ends_with(r.stdout, sj('設定内容の書き込み : "mac\\hst1.mac" ... Wait\b\b\b\bError\n'
                                            '\a設定結果を書き込めません.\n') + CHECK)
         self.assertNotIn(sj('設定ファイルの作成'), r.stdout)
-        self.assertEqual(self.get('mac/hst1.MAC'), b'old source\r\n')
-        self.assertEqual(self.get('mac/hst1.MBC'), b'old binary')
+        self.assertEqual(self.folder.get('mac/hst1.MAC'), b'old source\r\n')
+        self.assertEqual(self.folder.get('mac/hst1.MBC'), b'old binary')
         self.assertEqual(sorted(os.listdir(self.mac)), ['host1.mac', 'hst1.MAC', 'hst1.MBC'])
 
     def test_read_only_macro_folder(self):
         if os.geteuid() == 0:
             self.skipTest('running as root: a read-only folder does not stop root from writing')
-        self.put('mac/host1.mac', HOST1)
-        self.put('mac/hst1.MAC', b'old source\r\n')
+        self.folder.put('mac/host1.mac', HOST1)
+        self.folder.put('mac/hst1.MAC', b'old source\r\n')
         os.chmod(self.mac, 0o555)
         self.addCleanup(os.chmod, self.mac, 0o755)
         r = self.run_velmir('-C', 'host1')
         self.assertEqual(r.returncode, 1, r.stdout)
         self.assert_ends_with(r.stdout, sj('\a設定結果を書き込めません.\n') + CHECK)
-        self.assertEqual(self.get('mac/hst1.MAC'), b'old source\r\n')
+        self.assertEqual(self.folder.get('mac/hst1.MAC'), b'old source\r\n')
         self.assertEqual(sorted(os.listdir(self.mac)), ['host1.mac', 'hst1.MAC'])
 
     def test_binary_macro_over_1024_bytes(self):
@@ -200,9 +182,9 @@ class LauncherRun(unittest.TestCase):
                     '    $A = "' + 'a' * 32 + '"', '    $B = "' + 'b' * 32 + '"', '    $C = "' + 'c' * 79 + '"',
                     '    $L = "' + ';'.join(['MACRO%03d.MBC' % n for n in range(9)]) + '"',
                     '; // Start of brd //', *boards, '; // End of brd //')
-        self.put('mac/many.mac', big)
-        self.put('mac/big.MAC', b'old source\r\n')
-        self.put('mac/big.MBC', b'old binary')
+        self.folder.put('mac/many.mac', big)
+        self.folder.put('mac/big.MAC', b'old source\r\n')
+        self.folder.put('mac/big.MBC', b'old binary')
         r = self.run_velmir('-C', 'many')
         self.assertEqual(r.returncode, 1, r.stdout)
         # Checked before either file is written: the pair stays in step.
@@ -210,15 +192,15 @@ class LauncherRun(unittest.TestCase):
                                            '設定ファイルの作成 : "mac\\big.mbc" ... Wait\b\b\b\bError\n'
                                            '\aバイナリマクロが 1024 バイトを超えるため作成出来ません.\n') + CHECK)
         self.assertNotIn(sj('設定内容の書き込み'), r.stdout)
-        self.assertEqual(self.get('mac/big.MAC'), b'old source\r\n')
-        self.assertEqual(self.get('mac/big.MBC'), b'old binary')
+        self.assertEqual(self.folder.get('mac/big.MAC'), b'old source\r\n')
+        self.assertEqual(self.folder.get('mac/big.MBC'), b'old binary')
         self.assertEqual(sorted(os.listdir(self.mac)), ['big.MAC', 'big.MBC', 'many.mac'])
 
     def test_no_value_ends_in_half_a_character(self):
         # Fields read from a file are cut by bytes; the writers drop a lead
         # byte left at the end, so that it cannot pair with the quote or ";".
         kana = sj('あいうえおかきくけこさしすせそたちつてと')
-        self.put('mac/cut.mac', lines('; Velmir.exe version 3.5', '    $x = "ct"',
+        self.folder.put('mac/cut.mac', lines('; Velmir.exe version 3.5', '    $x = "ct"',
                                       b'    $A = "a' + kana + b'"',
                                       b'    $L = "ABCDEFGHIJK' + sj('モ') + b';TWO.MBC;ABCDEFGHIJK' + sj('モ') + b'"',
                                       '; // Start of brd //',
@@ -226,18 +208,18 @@ class LauncherRun(unittest.TestCase):
                                       '; // End of brd //'))
         r = self.run_velmir('-C', 'cut')
         self.assertEqual(r.returncode, 0, r.stdout)
-        mac = self.get('mac/ct.MAC')
+        mac = self.folder.get('mac/ct.MAC')
         self.assertIn(b'    $A = "a' + kana[:30] + b'"\r\n', mac)
         self.assertIn(b'    $L = "TWO.MBC;ABCDEFGHIJK"\r\n', mac)
         self.assertIn(b';o$________#001 NAME     ' + b't' * 31 + b'\r\n', mac)
-        mbc = self.get('mac/ct.MBC')
+        mbc = self.folder.get('mac/ct.MBC')
         self.assertIn(assign(0, b'a' + kana[:30]), mbc)
         self.assertIn(assign(11, b'TWO.MBC;ABCDEFGHIJK'), mbc)
 
     def test_log_header_that_no_dos_file_can_carry(self):
         for header in (b'a?', b'*', b'a.b', b'a\x01', b'<|>', b'ab\x82'):
             with self.subTest(header=header):
-                self.put('mac/odd.mac', lines('; Velmir.exe version 3.5', b'    $x = "' + header + b'"'))
+                self.folder.put('mac/odd.mac', lines('; Velmir.exe version 3.5', b'    $x = "' + header + b'"'))
                 r = self.run_velmir('-C', 'odd')
                 self.assertEqual(r.returncode, 1, r.stdout)
                 self.assert_ends_with(r.stdout, sj('設定内容の読み込み : "mac\\odd.mac" ... Wait\b\b\b\bCompleted\n'
@@ -247,17 +229,17 @@ class LauncherRun(unittest.TestCase):
     def test_boards_left_out_of_the_password_lists_are_counted(self):
         # 60 searched boards with 8-byte passwords: 18 fit in each list.
         boards = [';o$pw%06d#%03d NAME     title' % (n, n) for n in range(1, 61)]
-        self.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
+        self.folder.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
                                        '; // Start of brd //', *boards, '; // End of brd //'))
         r = self.run_velmir('-C', 'many')
         self.assertEqual(r.returncode, 0, r.stdout)
         self.assert_ends_with(r.stdout, sj('設定ファイルの作成 : "mac\\lot.mbc" ... Wait\b\b\b\bCompleted\n'
                                            'パスワード設定ボードのうち 6 件はリストに入りきらないため省きました.\n'))
-        mac = self.get('mac/lot.MAC')
+        mac = self.folder.get('mac/lot.MAC')
         self.assertNotIn(b'#055;', mac)
         self.assertEqual(mac.count(b';o$pw'), 60)  # the board block keeps them all
         # Without such boards, no such line.
-        self.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
+        self.folder.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
                                        '; // Start of brd //', *boards[:54], '; // End of brd //'))
         r = self.run_velmir('-C', 'many')
         self.assertEqual(r.returncode, 0, r.stdout)

@@ -70,7 +70,8 @@ def pipe_bytes(fd):
     return struct.unpack('i', fcntl.ioctl(fd, termios.FIONREAD, b'\0\0\0\0'))[0]
 
 
-def run_blocked_at(args, cwd, env, before, while_blocked, stdin=subprocess.DEVNULL, after_start=None, timeout=30):
+def run_blocked_at(args, cwd, env, before, while_blocked, stdin=subprocess.DEVNULL, after_start=None, timeout=30,
+                   preexec_fn=None):
     """Runs velmir with standard output a one-page pipe filled beforehand so
     that the program blocks on its console write once it has written
     `before` bytes; calls while_blocked(proc) then, and drains the pipe.
@@ -84,7 +85,7 @@ def run_blocked_at(args, cwd, env, before, while_blocked, stdin=subprocess.DEVNU
             raise AssertionError('more output before the marker than a pipe holds')
         os.write(write_end, b'\0' * filler)
         proc = subprocess.Popen([EXE] + list(args), cwd=cwd, env=dict(os.environ, **env), stdin=stdin,
-                                stdout=write_end, stderr=subprocess.DEVNULL)
+                                stdout=write_end, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
         os.close(write_end)
         write_end = -1
         if after_start:
@@ -219,6 +220,16 @@ class SignalMidSave(Saves):
                 self.assertEqual(code, -sig, out)
                 self.assertOldPair(out)
 
+    def test_a_signal_the_caller_ignores_stays_ignored(self):
+        # As under nohup: a hangup mid-save changes nothing, the save ends.
+        before = self.offset_of_marker(['-C', 'host.mac'])
+        code, out = run_blocked_at(['-C', 'host.mac'], self.dir.path, self.env, before,
+                                   self.signal_mid_save(signal.SIGHUP),
+                                   preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        self.assertEqual(code, 0, out)
+        self.assertEqual(folder_entries(self.dir.path), ['VELMIR.CFG', 'abcd.MAC', 'abcd.MBC', 'host.mac'])
+        self.assertIn(sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bCompleted'), out)
+
     def test_editor_restores_the_terminal_too(self):
         # Keys from a terminal: the console's own handlers are in place.
         before = self.offset_of_marker(['host.mac'], [b'q', b'y', b'y'])
@@ -265,6 +276,14 @@ class NulInValues(Saves):
         self.assertEqual(values[variable_number('U')], b'#001;pass')
         self.assertNotIn(b'\0', self.dir.get('abcd.MAC'))
         self.assertIn(b';o$pass    #001 NAME     title\r\n;x$________#002 BOARD    two\r\n', self.dir.get('abcd.MAC'))
+        # A board line without the password column: ";o" and the title.
+        self.dir.put('old.mac', b'; Velmir.exe version 3.5\r\n    $x = "efgh"\r\n; // Start of brd //\r\n'
+                                b';o#0\x0004 FOUR     f\0our\r\n; // End of brd //\r\n')
+        code, out, err = run(['-C', 'old.mac'], self.dir.path, env=self.env)
+        self.assertEqual(code, 0, out)
+        values = {v: value for kind, v, value in records(self.dir.get('efgh.MBC'))}
+        self.assertEqual(values[variable_number('Z')], b'#004')
+        self.assertNotIn(b'\0', self.dir.get('efgh.MAC'))
 
 
 @unittest.skipIf(WINDOWS, 'POSIX device files')

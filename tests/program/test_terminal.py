@@ -8,8 +8,8 @@ import subprocess
 import time
 import unittest
 
-from editor_session import DOWN, EXE, LEFT, Folder, Session, host1_source, sj
-from velmir_run import WINDOWS, run
+from editor_session import DOWN, EXE, LEFT, Folder, Session, host1_source
+from velmir_run import WINDOWS, run, sj
 
 PAGE1_HELP = '[Q]: 終了'
 BOARD_HELP = '[P]: パスワード設定'
@@ -22,7 +22,7 @@ DOSV_CFG = ('; Velmir.exe version 3.5\r\n\r\nmachine\t\tDOS/V\r\nkey_left\t75\r\
 class TerminalTest(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
-        self.addCleanup(self.folder.remove)
+        self.addCleanup(self.folder.cleanup)
         self.folder.put('mac/host1.mac', host1_source())
 
     def start(self, *args, **session):

@@ -9,8 +9,8 @@ import threading
 import time
 import unittest
 
-from editor_session import RIGHT, Folder, Session, host1_source, sj
-from velmir_run import WINDOWS, run
+from editor_session import RIGHT, Folder, Session, host1_source
+from velmir_run import WINDOWS, run, sj
 
 PTY = 'a pseudo-terminal that plays the terminal; a Windows console takes the characters as UTF-16'
 PAGE1_HELP = '[Q]: 終了'
@@ -53,7 +53,7 @@ class Terminal(Session):
 class WidthProbe(unittest.TestCase):
     def setUp(self):
         self.folder = Folder()
-        self.addCleanup(self.folder.remove)
+        self.addCleanup(self.folder.cleanup)
         self.folder.put('mac/host1.mac', host1_source())
 
     def session(self, **kwargs):
@@ -127,7 +127,7 @@ class LocaleVariables(unittest.TestCase):
 
     def test_the_locale_variables_decide_utf8(self):
         folder = Folder()
-        self.addCleanup(folder.remove)
+        self.addCleanup(folder.cleanup)
         folder.put('mac/host1.mac', host1_source())
         cases = (
             ({'LC_ALL': None, 'LC_CTYPE': None, 'LANG': 'ja_JP.UTF-8'}, True),
@@ -152,7 +152,7 @@ class LocaleVariables(unittest.TestCase):
 class ThroughPipes(unittest.TestCase):
     def test_a_pipe_gets_no_probe_and_no_blanks(self):
         folder = Folder()
-        self.addCleanup(folder.remove)
+        self.addCleanup(folder.cleanup)
         code, out, _ = run([], folder.path, keys=[b'q', b'y'], env={'LC_ALL': 'C.UTF-8'})
         self.assertEqual(code, 0)
         self.assertIn(sj('[↑][↓][8][2]: 移動'), out)

@@ -61,7 +61,7 @@ class PaneTest(unittest.TestCase):
 
     def setUp(self):
         self.folder = Folder()
-        self.addCleanup(self.folder.remove)
+        self.addCleanup(self.folder.cleanup)
         self.folder.put('mac/host1.mac', host1_source(codes='FN YY ZY'))
         # A server of each test's own: one that is still going away after
         # the last test must not take the next one's session.
@@ -186,7 +186,7 @@ class TmuxPane(PaneTest):
         if not reference:
             return
         other = Folder()
-        self.addCleanup(other.remove)
+        self.addCleanup(other.cleanup)
         other.put('mac/host1.mac', host1_source(codes='FN YY ZY'))
         ref_mac, ref_mbc = self.session_saves(reference, other)
         # Alike but for the time of making.

@@ -13,6 +13,7 @@ EXE = os.environ.get('VELMIR_EXE', '')
 # skipped there.
 WINDOWS = os.environ.get('VELMIR_HOST') == 'windows'
 CFG_35 = b'; Velmir.exe version 3.5\r\n\r\nmachine\t\tPC98\r\nkey_left\t8\r\nkey_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n'
+ZOR_CFG = b'senddirectory send\\\r\nmacrodirectory mac\\\r\n'
 
 
 def sj(text):
@@ -48,6 +49,25 @@ class Folder:
 
     def exists(self, name):
         return os.path.exists(self.p(name))
+
+    def find(self, name):
+        """The file of that name in any letter case, or None."""
+        directory, base = os.path.split(name)
+        for entry in os.listdir(self.p(directory)):
+            if entry.lower() == base.lower():
+                return self.p(directory, entry)
+        return None
+
+    def listing(self, directory):
+        return sorted(os.listdir(self.p(directory)))
+
+    def add_terminal_files(self, zor=ZOR_CFG):
+        """VELMIR.CFG, ZOR.CFG and the folders ZOR.CFG names (mac, send)."""
+        os.mkdir(self.p('mac'))
+        os.mkdir(self.p('send'))
+        self.put('VELMIR.CFG', CFG_35)
+        self.put('ZOR.CFG', zor)
+        return self
 
 
 def linux_paths(out):

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -196,6 +197,14 @@ TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {
     // Relative to the current directory.
     ChangeDir in(dir.path);
     EXPECT_EQ(resolved("mac\\host1.MAC"), "Mac/Host1.Mac");
+    // A first folder right under "/" in another case is looked for in the
+    // root, not in the current folder.
+    std::string other_case = root;
+    for (std::size_t i = 1; i < other_case.size() && other_case[i] != '/'; ++i)
+        if (std::isalpha(static_cast<unsigned char>(other_case[i]))) other_case[i] ^= 0x20;
+    if (other_case != root && !fs::exists(other_case.substr(0, other_case.find('/', 1)))) {
+        EXPECT_EQ(resolved(other_case + "/mac/host1.mac"), root + "/Mac/Host1.Mac");
+    }
 }
 
 // ---- output files ----------------------------------------------------------------
@@ -407,6 +416,8 @@ TEST_F(Files, ReadersReportAFailedRead) {
          sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"), sjis("Error\n\aVELMIR.CFG を読み込めません.\n")},
         {"host1.mac", [](const std::string& path) { read_macro_source(path); },
          sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"), sjis("Error\n\a設定ファイルソースを読み込めません.\n")},
+        {"ZOR.CFG", [](const std::string& path) { read_terminal_config(path); },
+         sjis("/ZOR.CFG をオープン出来ません.\n"), sjis("Error\n\aZOR.CFG を読み込めません.\n")},
     };
     for (const Reader& r : readers) {
         for (Call call : {Call::Open, Call::Read}) {

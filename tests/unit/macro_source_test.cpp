@@ -304,6 +304,7 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
                  // No cp932 character: single bytes and unassigned pairs.
                  {"a\xA0", false}, {"\xFD", false}, {"b\xFF", false}, {"\x81\xB1", false}, {"\x85\x40", false},
                  {"\xFC\x4C", false}, {"\xFC\x4B", true}, {"\xF0\x40", true}, {"\x81\xFC", true}, {"\x80", true},
+                 {"\x81\xAC", true}, {"\x81\xAD", false},  // the end of a row of symbols
                  // DOS devices, in any case; names that only begin like one are files.
                  {"con", false}, {"PRN", false}, {"Aux", false}, {"nul", false}, {"com1", false}, {"LPT9", false},
                  {"com0", true}, {"com", true}, {"conx", true}, {"lpt", true}};
