@@ -176,5 +176,34 @@ class MacroWrite(FaultTest):
         self.assertFolderHolds(['host.mac', 'abcd.MAC', 'abcd.MBC'], disk)
 
 
+
+@unittest.skipIf(WINDOWS or not os.path.isfile('/proc/self/mem'), 'needs /proc/self/mem')
+class ReadFailure(FaultTest):
+    """A file that opens but cannot be read (the start of the reading
+    process's own memory gives an I/O error) ends the run at its progress
+    line, with exit code 1: nothing after it is read or written."""
+
+    def test_each_reader_ends_the_run(self):
+        cases = [
+            ('VELMIR.CFG', [], '\aVELMIR.CFG を読み込めません.\n'),
+            ('ZOR.CFG', [], '\aZOR.CFG を読み込めません.\n'),
+            ('abcd.mac', ['abcd'], '\a設定ファイルソースを読み込めません.\n'),
+            ('cap.log', ['abcd', '-Lcap.log'], '\aログを読み込めません.\n'),
+        ]
+        for name, args, report in cases:
+            with self.subTest(file=name):
+                for other in os.listdir(self.dir.path):
+                    os.remove(self.dir.p(other))
+                self.dir.put('VELMIR.CFG', CFG_35)
+                self.dir.put('abcd.mac', SETTINGS)
+                if os.path.exists(self.dir.p(name)):
+                    os.remove(self.dir.p(name))
+                os.symlink('/proc/self/mem', self.dir.p(name))
+                code, out, _ = run(['-C'] + args, self.dir.path, env={'PATH': self.dir.p('none')})
+                self.assertEqual(code, 1, out)
+                self.assertTrue(out.endswith(b'" ... Wait\b\b\b\bError\n' + sj(report)), out)
+                self.assertFolderHolds(sorted({'VELMIR.CFG', 'abcd.mac', name}))
+
+
 if __name__ == '__main__':
     unittest.main()

@@ -413,4 +413,24 @@ TEST_F(Files, ReadersReportAFailedRead) {
     }
 }
 
+// A read that fails inside the board block ends the reading there: one
+// "Error" over "Wait" and one report, whatever the rest of the file held.
+TEST_F(Files, ReadFailureInTheBoardBlockIsReportedOnce) {
+    TempDir dir;
+    std::string text = "; Velmir.exe version 3.5\r\n; // Start of brd //\r\n";
+    while (text.size() < 70000) text += ";x$________#001 NAME     a board\r\n";
+    dir.write("big.mac", text);
+    const std::string path = dir.file("big.mac");
+    init_settings();
+    script::reset();
+    host_faults::fail_nth(Call::Read, 2);  // the first read ends inside the block
+    int code = shown_as_run(read_macro_source(path));
+    host_faults::reset();
+    EXPECT_EQ(code, 1);
+    const std::string tail = sjis("\" ... Wait\b\b\b\bError\n\a設定ファイルソースを読み込めません.\n");
+    const std::string& out = script::output();
+    EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+        << utf8(out);
+}
+
 }  // namespace
