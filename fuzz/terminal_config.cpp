@@ -7,9 +7,10 @@
 
 namespace {
 
-void check_directory(const Text<67>& dir) {
+// A ZOR.CFG value is cut to 67 bytes, also in a field that holds more.
+void check_directory(std::string_view dir) {
     if (dir.empty()) return;
-    if (dir.size() < dir.capacity && dir.back() != '\\') fuzz::fail("directory without a final backslash", dir);
+    if (dir.size() < 67 && dir.back() != '\\') fuzz::fail("directory without a final backslash", dir);
 }
 
 }  // namespace
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     init_settings();
     for (const std::string& line : fuzz::model_lines(bytes)) {
         if (!settings.text_directory.empty() && !settings.macro_directory.empty()) break;
-        apply_terminal_config_line(line);
+        apply_terminal_config_line(without_nul_bytes(line));  // the reader drops 00h
     }
     std::string send(settings.text_directory.view()), macro(settings.macro_directory.view());
 
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code != -1) fuzz::fail("the reader ended the program on a readable file");
     if (settings.text_directory.view() != send) fuzz::fail("send directory differs", settings.text_directory);
     if (settings.macro_directory.view() != macro) fuzz::fail("macro directory differs", settings.macro_directory);
-    check_directory(settings.text_directory);
-    check_directory(settings.macro_directory);
+    check_directory(settings.text_directory.view());
+    check_directory(settings.macro_directory.view());
     return 0;
 }
