@@ -15,11 +15,12 @@
 namespace {
 
 // The reference: the import's own steps, every line examined.
-void import_every_line(std::string_view log_name) {
-    begin_board_import(log_name);
+FileReport import_every_line(std::string_view log_name) {
+    FileReport opened = begin_board_import(log_name);
+    if (!opened.ok()) return opened;
     std::string_view raw;
     while (next_log_line(raw)) examine_log_line(raw);
-    end_board_import();
+    return end_board_import();
 }
 
 void existing_boards(int count) {
@@ -44,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool navo = run_options.navo_mode;
     static PilotSettings before;
     before = settings;
-    int plain_code = fuzz::call_catching_exit([&] { import_every_line(path); });
+    int plain_code = fuzz::call_catching_exit([&] { return import_every_line(path); });
     static PilotSettings plain;
     plain = settings;
     bool plain_navo = run_options.navo_mode;
     settings = before;
     run_options.navo_mode = navo;
-    int code = fuzz::call_catching_exit([&] { import_board_list(path); });
+    int code = fuzz::call_catching_exit([&] { return import_board_list(path); });
     if (code != -1 && code != 1) fuzz::fail("unexpected exit code");
     if (code != plain_code || run_options.navo_mode != plain_navo) fuzz::fail("not as when every line is examined");
     if (settings.board_count != plain.board_count) fuzz::fail("board count not as when every line is examined");

@@ -8,20 +8,31 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "support/console_script.h"
+#include "support/write_report.h"
 
 namespace fuzz {
 
-// Runs fn; -1 when it returned, otherwise the code it ended the program with
-// (2 for a host failure). The console is the unit tests' scripted one, with
-// no keys (waiting for one ends the program with code 1); what it collected
-// of earlier runs is dropped first.
+// Runs fn; -1 when it returned (with a reader's or writer's report: one
+// that says the file was read or written), 1 for a report of a failure,
+// otherwise the code it ended the program with (2 for a host failure). The
+// console is the unit tests' scripted one, with no keys (waiting for one
+// ends the program with code 1); what it collected of earlier runs is
+// dropped first.
 template <class F>
 int call_catching_exit(F&& fn) {
     script::reset();
-    return script::call_catching_exit(fn);
+    int reported = -1;
+    int ended = script::call_catching_exit([&] {
+        if constexpr (std::is_same_v<decltype(fn()), FileReport>)
+            reported = shown_as_run(fn());
+        else
+            fn();
+    });
+    return ended != -1 ? ended : reported;
 }
 
 // Writes the bytes to this process's scratch file and returns its path

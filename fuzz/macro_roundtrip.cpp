@@ -111,18 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool command_line = (data[0] & 1) != 0;
     init_settings();
     run_options.command_line_mode = command_line;
-    if (fuzz::call_catching_exit([&] { read_macro_source(path); }) != -1) return 0;
+    if (fuzz::call_catching_exit([&] { return read_macro_source(path); }) != -1) return 0;
     if (!carried_by_the_format()) return 0;
     Snapshot first = snapshot(true);
 
     std::string folder = path.substr(0, path.rfind('/') + 1);
     settings.macro_directory = folder;
-    if (!write_macro_source().written()) fuzz::fail("the writer failed");
+    if (!write_macro_source().ok()) fuzz::fail("the writer failed");
     std::string written = folder + str(settings.log_header) + ".MAC";
 
     init_settings();
     run_options.command_line_mode = command_line;
-    int code = fuzz::call_catching_exit([&] { read_macro_source(written); });
+    int code = fuzz::call_catching_exit([&] { return read_macro_source(written); });
     std::remove(written.c_str());
     if (code != -1) fuzz::fail("the written file does not read back");
     Snapshot second = snapshot(false);

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = fuzz::scratch_file(data + 1, size - 1);
     init_settings();
     run_options.command_line_mode = (data[0] & 1) != 0;
-    int code = fuzz::call_catching_exit([&] { read_macro_source(path); });
+    int code = fuzz::call_catching_exit([&] { return read_macro_source(path); });
     if (code != -1 && code != 1) fuzz::fail("unexpected exit code");
     if (code == -1 && settings.source_version.empty()) fuzz::fail("accepted without a version line");
 

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string& path = fuzz::scratch_file(data, size);
     init_settings();
-    int code = fuzz::call_catching_exit([&] { read_tool_config(path); });
+    int code = fuzz::call_catching_exit([&] { return read_tool_config(path); });
     if (code != -1) fuzz::fail("the reader ended the program on a readable file");
     Snapshot by_file = snapshot();
     if (!(by_file == by_lines)) fuzz::fail("file and lines give different configurations");

@@ -19,13 +19,13 @@ constexpr std::uint8_t kMacroCall = 0x22;
 constexpr std::uint16_t kMagic = 0x1C1F;
 constexpr std::uint16_t kFormat = 0x0022;
 
-WriteReport create_failure() { return {create_failed, check_cause}; }
+FileReport create_failure() { return write_failure(create_failed, check_cause); }
 
 // A launcher with items left out would run wrongly on the terminal: the old
 // file, if any, is better kept.
-WriteReport too_large_failure() {
+FileReport too_large_failure() {
     report_error_mark();
-    return {too_large, check_cause};
+    return write_failure(too_large, check_cause);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void write_image_byte(files::OutputFile& file, std::uint8_t b) {
     files::write_output(file, std::string_view(&c, 1));
 }
 
-WriteReport check_binary_macro_fits() {
+FileReport check_binary_macro_fits() {
     static MacroImage image;
     // A header that names no file is refused by the writers themselves.
     if (!log_header_names_a_file()) return {};
@@ -98,7 +98,7 @@ WriteReport check_binary_macro_fits() {
     return too_large_failure();
 }
 
-WriteReport prepare_binary_macro(files::OutputFile& file) {
+FileReport prepare_binary_macro(files::OutputFile& file) {
     static MacroImage image;
     files::discard_output(file);
     build_macro_image(image);
@@ -115,21 +115,16 @@ WriteReport prepare_binary_macro(files::OutputFile& file) {
     return create_failure();
 }
 
-WriteReport place_binary_macro(files::OutputFile& file) {
+FileReport place_binary_macro(files::OutputFile& file) {
     // The console shows the extension in lower case.
     report_start(creating, launcher_path(shown_extension));
     // Only a complete file replaces the old one.
-    if (!files::place_output(file)) {
-        report_error_mark();
-        return create_failure();
-    }
-    report_completed();
-    return {};
+    return report_written(files::place_output(file), create_failure());
 }
 
-WriteReport write_binary_macro() {
+FileReport write_binary_macro() {
     static files::OutputFile file;
-    WriteReport report = prepare_binary_macro(file);
-    if (report.written()) report = place_binary_macro(file);
+    FileReport report = prepare_binary_macro(file);
+    if (report.ok()) report = place_binary_macro(file);
     return report;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/output_file.h"
+#include "output/report.h"
 #include "settings/derived.h"
 
 inline constexpr std::uint16_t kMacroImageSize = 1024;
@@ -36,13 +37,13 @@ void write_image_byte(files::OutputFile& file, std::uint8_t b);
 // written, so that a .MAC never stands beside an .MBC of another launcher;
 // when it does not fit, the progress line of the .MBC ends in "Error" and
 // the report comes back.
-WriteReport check_binary_macro_fits();
+FileReport check_binary_macro_fits();
 // Writes <macro_directory><log_header>.MBC; an old file is replaced only by
 // a complete new one.
-WriteReport write_binary_macro();
+FileReport write_binary_macro();
 // The same in two steps, for the launcher pair: the file is assembled and
 // its temporary written, synced and closed without a word on the console
 // (a failure shows its progress line with the report), and later the
 // progress line and the putting in place.
-WriteReport prepare_binary_macro(files::OutputFile& file);
-WriteReport place_binary_macro(files::OutputFile& file);
+FileReport prepare_binary_macro(files::OutputFile& file);
+FileReport place_binary_macro(files::OutputFile& file);

@@ -59,6 +59,7 @@ struct WorkCopy {
 
 WorkCopy work;
 files::TextReader reader;
+FileReport failure;
 bool in_listing = false;
 
 std::size_t place_of(std::uint32_t number) { return (number * 2654435761u) >> 24; }
@@ -83,20 +84,16 @@ void index_row(int row) {
     work.by_number[at] = static_cast<std::uint8_t>(row);
 }
 
-[[noreturn]] void fail_reading(std::string_view message) {
-    files::close_text(reader);
-    report_error_mark();
-    fail_with(message);
-}
+// Ends the reading with a failure that end_board_import returns: nothing
+// more is read, and the board list stays as it was.
+void stop_reading(std::string_view message) { failure = stop_reported_read(reader, message); }
 
 constexpr char kEsc = '\x1b';
 
 // The next line as it stands in the log, a view of the reader's buffer;
 // false at the end of the log.
 bool next_raw_line(std::string_view& line) {
-    files::ReadResult r = files::read_line_view(reader, line);
-    if (r == files::ReadResult::Failed) fail_reading(boardlog_text::log_read_failed);
-    return r == files::ReadResult::Line;
+    return next_reported_line(reader, line, failure, boardlog_text::log_read_failed);
 }
 
 // Reads the next line with the capture's escape sequences removed.
@@ -236,7 +233,10 @@ void take_board_line(std::string_view line) {
         work.rows[found].seen = true;
         return;
     }
-    if (work.count == kMaxBoards) fail_reading(boardlog_text::too_many_boards);
+    if (work.count == kMaxBoards) {
+        stop_reading(boardlog_text::too_many_boards);
+        return;
+    }
     WorkRow& row = work.rows[++work.count];
     set_title(row, title);
     row.entry.password.clear();
@@ -289,8 +289,9 @@ void rebuild_board_table() {
 
 }  // namespace
 
-void begin_board_import(std::string_view log_name) {
-    if (!files::open_text(reader, log_name)) fail_open(boardlog_text::log_open_failed);
+FileReport begin_board_import(std::string_view log_name) {
+    if (!files::open_text(reader, log_name)) return open_failure(boardlog_text::log_open_failed);
+    failure = {};
     work.count = settings.board_count;
     for (int i = 1; i <= kMaxBoards; ++i) {
         work.rows[i].entry = settings.boards[i];
@@ -301,6 +302,7 @@ void begin_board_import(std::string_view log_name) {
     for (int i = 1; i <= work.count; ++i) index_row(i);
     in_listing = false;
     report_start(boardlog_text::log_reading, log_name);
+    return {};
 }
 
 bool next_log_line(std::string_view& raw) { return next_raw_line(raw); }
@@ -313,18 +315,20 @@ void examine_log_line(std::string_view raw) {
     apply_markers(rest);
 }
 
-void end_board_import() {
+FileReport end_board_import() {
+    if (!failure.ok()) return failure;
     // A log without a single board line (empty, a binary file, a capture
     // of something else) says nothing about the boards: taken as the truth
     // it would drop every one of them with its password.
-    if (!any_board_seen()) fail_reading(boardlog_text::log_without_boards);
+    if (!any_board_seen()) return stop_reported_read(reader, boardlog_text::log_without_boards);
     rebuild_board_table();
-    files::close_text(reader);
-    report_completed();
+    finish_reported_read(reader);
+    return {};
 }
 
-void import_board_list(std::string_view log_name) {
-    begin_board_import(log_name);
+FileReport import_board_list(std::string_view log_name) {
+    FileReport opened = begin_board_import(log_name);
+    if (!opened.ok()) return opened;
     watch_outside_listing();
     bool navo_mode = run_options.navo_mode;
     std::string_view raw;
@@ -338,5 +342,5 @@ void import_board_list(std::string_view log_name) {
             watch_outside_listing();
         }
     }
-    end_board_import();
+    return end_board_import();
 }

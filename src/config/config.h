@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "output/report.h"
 #include "text/text.h"
 
 // The first word: leading blanks and tabs skipped, up to the next blank, tab
@@ -17,10 +18,10 @@ bool parse_key_number(std::string_view word, std::uint16_t& code);
 // Applies one line of VELMIR.CFG to the tool configuration.
 void apply_tool_config_line(std::string_view line);
 
-void read_tool_config(std::string_view path);
-void write_tool_config(std::string_view path);
+FileReport read_tool_config(std::string_view path);
+FileReport write_tool_config(std::string_view path);
 void ask_tool_config();
 
 // Applies one line of ZOR.CFG; the directories are filled in the settings.
 void apply_terminal_config_line(std::string_view line);
-void read_terminal_config(std::string_view path);
+FileReport read_terminal_config(std::string_view path);

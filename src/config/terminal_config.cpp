@@ -25,23 +25,19 @@ void apply_terminal_config_line(std::string_view line) {
     }
 }
 
-void read_terminal_config(std::string_view path) {
+FileReport read_terminal_config(std::string_view path) {
     using namespace config_text;
     static files::TextReader reader;
-    if (!files::open_text(reader, path)) fail_open_naming(zor_open_prefix, path, zor_open_suffix);
+    if (!files::open_text(reader, path)) return open_failure_naming(zor_open_prefix, path, zor_open_suffix);
     report_start(zor_reading, path);
     Line line;
-    while (settings.text_directory.empty() || settings.macro_directory.empty()) {
-        files::ReadResult r = files::read_line(reader, line);
-        if (r == files::ReadResult::End) break;
-        if (r == files::ReadResult::Failed) {
-            files::close_text(reader);
-            report_error_mark();
-            fail_with(zor_read_failed);
-        }
+    FileReport failure;
+    while ((settings.text_directory.empty() || settings.macro_directory.empty()) &&
+           next_reported_line(reader, line, failure, zor_read_failed)) {
         // The send directory goes into the compiled macro's $y.
         apply_terminal_config_line(without_nul_bytes(line));
     }
-    files::close_text(reader);
-    report_completed();
+    if (!failure.ok()) return failure;
+    finish_reported_read(reader);
+    return {};
 }

@@ -76,30 +76,23 @@ void apply_tool_config_line(std::string_view line) {
     }
 }
 
-void read_tool_config(std::string_view path) {
+FileReport read_tool_config(std::string_view path) {
     static files::TextReader reader;
-    if (!files::open_text(reader, path)) fail_open(config_text::tool_open_failed);
+    if (!files::open_text(reader, path)) return open_failure(config_text::tool_open_failed);
     report_start(config_text::tool_reading, path);
     Line line;
-    for (;;) {
-        files::ReadResult r = files::read_line(reader, line);
-        if (r == files::ReadResult::End) break;
-        if (r == files::ReadResult::Failed) {
-            files::close_text(reader);
-            report_error_mark();
-            fail_with(config_text::tool_read_failed);
-        }
-        apply_tool_config_line(line);
-    }
-    files::close_text(reader);
+    FileReport failure;
+    while (next_reported_line(reader, line, failure, config_text::tool_read_failed)) apply_tool_config_line(line);
+    if (!failure.ok()) return failure;
     set_arrow_style_from_machine();
-    report_completed();
+    finish_reported_read(reader);
+    return {};
 }
 
-void write_tool_config(std::string_view path) {
+FileReport write_tool_config(std::string_view path) {
     using namespace config_text;
     static files::OutputFile file;
-    if (!files::create_output(file, path)) fail_open(tool_open_failed);
+    if (!files::create_output(file, path)) return open_failure(tool_open_failed);
     report_start(tool_writing, path);
     Text<64> lines[7];
     lines[0] = cfg_version_line;
@@ -116,11 +109,7 @@ void write_tool_config(std::string_view path) {
         files::write_output(file, line);
         files::write_output(file, "\r\n");
     }
-    if (!files::commit_output(file)) {
-        report_error_mark();
-        fail_with(tool_write_failed);
-    }
-    report_completed();
+    return report_written(files::commit_output(file), one_line_failure(tool_write_failed));
 }
 
 void ask_tool_config() {

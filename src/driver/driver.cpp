@@ -64,7 +64,7 @@ bool program_is_installed() {
 // not be written, the user's own folder, made if missing. An installed
 // program makes no file in its own folder, also for root: the file would be
 // every user's, and the package would not know it. Without a folder the
-// run ends here with the reason.
+// path is empty and the reason stands on the console.
 HostPath new_tool_config_path() {
     HostPath directory = files::program_directory();
     // An unknown program directory leaves the current one in its place.
@@ -74,47 +74,58 @@ HostPath new_tool_config_path() {
         return path;
     }
     HostPath folder = user_config_folder();
-    if (folder.empty()) fail_with(driver_text::no_user_folder);
+    if (folder.empty()) {
+        console_line(driver_text::no_user_folder);
+        return {};
+    }
     if (!make_folders(folder)) {
         HostPath why(driver_text::folder_not_made_before);
         why.append(folder);
         why.append(driver_text::folder_not_made_after);
-        fail_with(why);
+        console_line(why);
+        return {};
     }
     return files::join_path(folder, driver_text::tool_config_name);
 }
 
-void load_tool_config() {
+// The report of a failed read or write on the console; false for a
+// failure, after which the run ends with exit code 1.
+bool shown(const FileReport& report) {
+    show_report(report);
+    return report.ok();
+}
+
+bool load_tool_config() {
     HostPath found = search_config_file(driver_text::tool_config_name, user_config_folder());
     if (!found.empty()) {
-        read_tool_config(found);
-        if (tool_config.version == driver_text::tool_version) return;
+        if (!shown(read_tool_config(found))) return false;
+        if (tool_config.version == driver_text::tool_version) return true;
         console_line();
         console_line(driver_text::tool_config_update);
         ask_tool_config();
-        write_tool_config(found);
-        return;
+        return shown(write_tool_config(found));
     }
     console_line(driver_text::tool_config_missing);
     HostPath path = new_tool_config_path();
+    if (path.empty()) return false;
     ask_tool_config();
-    write_tool_config(path);
+    return shown(write_tool_config(path));
 }
 
-void load_terminal_config() {
+bool load_terminal_config() {
     HostPath found = search_config_file(driver_text::terminal_config_name);
     if (found.empty()) {
         console_line(driver_text::terminal_config_missing);
-        return;
+        return true;
     }
-    read_terminal_config(found);
+    return shown(read_terminal_config(found));
 }
 
-void load_settings() {
+bool load_settings() {
     HostPath& name = run_options.settings_name;
     if (name.empty()) {
         new_macro_defaults();
-        return;
+        return true;
     }
     SplitName split = split_name(name);
     bool has_dot = split.name.find('.') != std::string_view::npos;
@@ -126,7 +137,7 @@ void load_settings() {
         name = joined;
     }
     if (!has_dot) name.append(driver_text::default_extension);
-    read_macro_source(name);
+    return shown(read_macro_source(name));
 }
 
 // Searched boards whose passwords fit in none of the three lists are not in
@@ -191,20 +202,20 @@ Line editor_refusal(bool terminal, int columns, int rows, std::string_view term,
     return why;
 }
 
-WriteReport save_launcher() {
+FileReport save_launcher() {
     static files::OutputFile source, binary;
     // The terminal reads the two files together: both temporaries are
     // complete before either is put in place, and a failure until then
     // leaves both old files. The small .MBC is finished first, so that
     // each progress line says "Completed" only once its file is in place.
-    WriteReport report = check_binary_macro_fits();
-    if (report.written()) report = open_macro_source(source);
-    if (report.written()) report = prepare_binary_macro(binary);
-    if (report.written()) report = write_opened_macro_source(source);
+    FileReport report = check_binary_macro_fits();
+    if (report.ok()) report = open_macro_source(source);
+    if (report.ok()) report = prepare_binary_macro(binary);
+    if (report.ok()) report = write_opened_macro_source(source);
     // From here only the second rename can fail: the new .MAC then stands
     // beside the old .MBC, and the .MBC's failure is reported.
-    if (report.written()) report = place_binary_macro(binary);
-    if (!report.written()) {
+    if (report.ok()) report = place_binary_macro(binary);
+    if (!report.ok()) {
         files::discard_output(source);
         files::discard_output(binary);
         return report;
@@ -289,19 +300,13 @@ int run_program(int argc, const char* const* argv) {
     }
     // Before any question is asked or file read: the editor could not show it.
     if (!run_options.command_line_mode) refuse_unfit_console();
-    load_tool_config();
+    if (!load_tool_config()) return 1;
     configure_console();
-    load_terminal_config();
-    load_settings();
-    if (!run_options.board_log_name.empty()) import_board_list(run_options.board_log_name);
+    if (!load_terminal_config() || !load_settings()) return 1;
+    if (!run_options.board_log_name.empty() && !shown(import_board_list(run_options.board_log_name))) return 1;
     if (!run_options.command_line_mode) {
         run_editor(save_launcher);
         return 0;
     }
-    WriteReport report = save_launcher();
-    if (!report.written()) {
-        console_line(report.message);
-        fail_with(report.cause);
-    }
-    return 0;
+    return shown(save_launcher()) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // optional board import, the editor and the two output files.
 #include <string_view>
 
+#include "output/report.h"
 #include "settings/derived.h"
 #include "text/text.h"
 
@@ -38,11 +39,11 @@ HostPath search_config_file(std::string_view name, std::string_view user_folder 
 
 // Writes the launcher: the .MAC, then the .MBC, or neither when the compiled
 // form would not fit; the first failure ends it and comes back.
-WriteReport save_launcher();
+FileReport save_launcher();
 
 // Tells the console the machine and the arrow keys of the tool
 // configuration.
 void configure_console();
 
-// The whole run; returns the exit code of a normal end.
+// The whole run; returns its exit code (1 after a failure it reported).
 int run_program(int argc, const char* const* argv);

@@ -269,8 +269,8 @@ bool run_editor(SaveLauncher save) {
             set_repaint(outer);
             return false;
         }
-        WriteReport report = save();
-        if (report.written()) {
+        FileReport report = save();
+        if (report.ok()) {
             set_repaint(outer);
             return true;
         }

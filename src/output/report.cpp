@@ -36,19 +36,49 @@ void console_line(std::string_view text) {
     console_write("\n");
 }
 
-void fail_with(std::string_view message) {
-    console_line(message);
-    platform::exit_program(1);
+void show_report(const FileReport& report) {
+    if (report.ok()) return;
+    if (report.unopened) console_line();
+    console_write(report.message);
+    if (!report.path.empty()) console_write_name(report.path);
+    console_line(report.message_end);
+    if (!report.cause.empty()) console_line(report.cause);
 }
 
-void fail_open(std::string_view message) {
-    console_line();
-    fail_with(message);
+namespace {
+
+bool took_line(files::TextReader& reader, files::ReadResult r, FileReport& failure, std::string_view message) {
+    if (r == files::ReadResult::Failed) failure = stop_reported_read(reader, message);
+    return r == files::ReadResult::Line;
 }
 
-void fail_open_naming(std::string_view before, std::string_view path, std::string_view after) {
-    console_line();
-    console_write(before);
-    console_write_name(path);
-    fail_with(after);
+}  // namespace
+
+bool next_reported_line(files::TextReader& reader, Line& line, FileReport& failure, std::string_view message) {
+    return failure.ok() && took_line(reader, files::read_line(reader, line), failure, message);
+}
+
+bool next_reported_line(files::TextReader& reader, std::string_view& line, FileReport& failure,
+                        std::string_view message) {
+    return failure.ok() && took_line(reader, files::read_line_view(reader, line), failure, message);
+}
+
+FileReport stop_reported_read(files::TextReader& reader, std::string_view message) {
+    files::close_text(reader);
+    report_error_mark();
+    return one_line_failure(message);
+}
+
+void finish_reported_read(files::TextReader& reader) {
+    files::close_text(reader);
+    report_completed();
+}
+
+FileReport report_written(bool placed, const FileReport& failure) {
+    if (!placed) {
+        report_error_mark();
+        return failure;
+    }
+    report_completed();
+    return {};
 }

@@ -1,7 +1,39 @@
 #pragma once
-// The one-line progress report of a file operation and the failure endings
-// that every reader and writer shares.
+// The one-line progress report of a file operation, and how reading or
+// writing a file ended: every reader and writer returns that, and the
+// driver (or the editor, for a save) shows it.
 #include <string_view>
+
+#include "files/line_reader.h"
+
+// How reading or writing a file ended: empty when it went well, else the
+// lines of its failure report, for the caller to show where it fits (the
+// console, or the editor's prompt area). The progress line already stands
+// on the console, with "Error" over "Wait" when it got that far.
+struct FileReport {
+    // A file that could not be opened has no progress line: an empty line
+    // comes before the report.
+    bool unopened = false;
+    std::string_view message;
+    // A message that names the file: message, the path as the host names
+    // it (console_write_name), then message_end, on one line.
+    std::string_view path;
+    std::string_view message_end;
+    std::string_view cause;  // a second line, when there is one
+    bool ok() const { return message.empty(); }
+};
+
+inline FileReport open_failure(std::string_view message) { return {true, message, {}, {}, {}}; }
+inline FileReport open_failure_naming(std::string_view before, std::string_view path, std::string_view after) {
+    return {true, before, path, after, {}};
+}
+// A failure after the progress line: its one line.
+inline FileReport one_line_failure(std::string_view message) { return {false, message, {}, {}, {}}; }
+inline FileReport write_failure(std::string_view message, std::string_view cause) {
+    return {false, message, {}, {}, cause};
+}
+// Writes the report's lines.
+void show_report(const FileReport& report);
 
 // Writes label + path + "\" ... Wait", without a line end; the path as the
 // host names it (console_write_name).
@@ -12,11 +44,19 @@ void report_completed();
 void report_error_mark();
 // Writes the text and a line end.
 void console_line(std::string_view text = {});
-// Writes the message line and ends the program with exit code 1.
-[[noreturn]] void fail_with(std::string_view message);
-// An empty line, then the message line; exit code 1 (a file that cannot be
-// opened).
-[[noreturn]] void fail_open(std::string_view message);
-// As fail_open, for a message that names the file: the path whole, as the
-// host names it (console_write_name).
-[[noreturn]] void fail_open_naming(std::string_view before, std::string_view path, std::string_view after);
+
+// The next line of a text file whose progress line stands on the console;
+// false at its end, and false once a line could not be read: then the file
+// is closed, "Error" stands over "Wait", and `failure` says `message`. A
+// failure already in `failure` reads nothing more.
+bool next_reported_line(files::TextReader& reader, Line& line, FileReport& failure, std::string_view message);
+bool next_reported_line(files::TextReader& reader, std::string_view& line, FileReport& failure,
+                        std::string_view message);
+// Closes a file whose reading fails after its progress line, puts "Error"
+// over "Wait" and returns the failure's one line.
+FileReport stop_reported_read(files::TextReader& reader, std::string_view message);
+// Closes a file read to its end and puts "Completed" over "Wait".
+void finish_reported_read(files::TextReader& reader);
+// Ends the progress line of a written file: "Completed" when it was put in
+// place, else "Error" and `failure`.
+FileReport report_written(bool placed, const FileReport& failure);

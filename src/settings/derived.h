@@ -78,17 +78,6 @@ bool names_a_dos_file(std::string_view header);
 bool is_dos_device_name(std::string_view header);
 bool log_header_names_a_file();
 
-// How writing one launcher file ended: empty when it was written, else the
-// two lines of its failure report, for the caller to show where it fits
-// (the console, or the editor's prompt area). The writer's own progress line
-// already stands on the console, with "Error" over "Wait" when it got that
-// far.
-struct WriteReport {
-    std::string_view message;
-    std::string_view cause;
-    bool written() const { return message.empty(); }
-};
-
 // Fills `values` from the settings; the variables point into `values` and
 // into the settings, so both must stay put while they are used.
 void collect_launcher_values(LauncherValues& values);

@@ -14,16 +14,10 @@ using namespace macro_source_text;
 namespace {
 
 files::TextReader reader;
+FileReport failure;
 
-// Reads the next line; false at the end of the file.
-bool next_line(Line& line) {
-    files::ReadResult r = files::read_line(reader, line);
-    if (r == files::ReadResult::Line) return true;
-    if (r == files::ReadResult::End) return false;
-    files::close_text(reader);
-    report_error_mark();
-    fail_with(read_failed);
-}
+// Reads the next line; false at the end of the file, and after a failure.
+bool next_line(Line& line) { return next_reported_line(reader, line, failure, read_failed); }
 
 bool has_key(std::string_view line, char name) { return contains(line, variable_key(name)); }
 
@@ -154,15 +148,14 @@ Line unescape_macro_text(std::string_view text) {
     return out;
 }
 
-void read_macro_source(std::string_view path) {
-    if (!files::open_text(reader, path)) fail_open(open_failed);
+FileReport read_macro_source(std::string_view path) {
+    if (!files::open_text(reader, path)) return open_failure(open_failed);
     report_start(reading, path);
+    failure = {};
     Line line;
     while (next_line(line)) read_source_line(line);
-    files::close_text(reader);
-    if (settings.source_version.empty()) {
-        report_error_mark();
-        fail_with(not_settings);
-    }
-    report_completed();
+    if (!failure.ok()) return failure;
+    if (settings.source_version.empty()) return stop_reported_read(reader, not_settings);
+    finish_reported_read(reader);
+    return {};
 }

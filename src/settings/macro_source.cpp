@@ -82,7 +82,7 @@ void write_board_block(files::OutputFile& file) {
     write_source_line(file, board_end);
 }
 
-WriteReport write_failure() { return {write_failed, check_cause}; }
+FileReport source_failure() { return write_failure(write_failed, check_cause); }
 
 }  // namespace
 
@@ -139,14 +139,14 @@ void write_source_line(files::OutputFile& file, std::string_view line) {
     write_piece(file, "\r\n");
 }
 
-WriteReport open_macro_source(files::OutputFile& file) {
+FileReport open_macro_source(files::OutputFile& file) {
     files::discard_output(file);
     if (settings.log_header.empty()) return {};
-    if (!log_header_names_a_file() || !files::create_output(file, launcher_path(file_extension))) return write_failure();
+    if (!log_header_names_a_file() || !files::create_output(file, launcher_path(file_extension))) return source_failure();
     return {};
 }
 
-WriteReport write_opened_macro_source(files::OutputFile& file) {
+FileReport write_opened_macro_source(files::OutputFile& file) {
     if (!files::output_pending(file)) return {};
     // The console shows the extension in lower case.
     report_start(writing, launcher_path(shown_extension));
@@ -154,17 +154,12 @@ WriteReport write_opened_macro_source(files::OutputFile& file) {
     write_body(file);
     write_board_block(file);
     // Only a complete file replaces the old one.
-    if (!files::finish_output(file) || !files::place_output(file)) {
-        report_error_mark();
-        return write_failure();
-    }
-    report_completed();
-    return {};
+    return report_written(files::finish_output(file) && files::place_output(file), source_failure());
 }
 
-WriteReport write_macro_source() {
+FileReport write_macro_source() {
     static files::OutputFile file;
-    WriteReport report = open_macro_source(file);
-    if (report.written()) report = write_opened_macro_source(file);
+    FileReport report = open_macro_source(file);
+    if (report.ok()) report = write_opened_macro_source(file);
     return report;
 }

@@ -5,19 +5,20 @@
 #include <string_view>
 
 #include "files/output_file.h"
+#include "output/report.h"
 #include "settings/derived.h"
 #include "text/text.h"
 
 // Writes <macro_directory><log_header>.MAC; nothing at all when log_header
 // is empty. A failure leaves any old file as it was.
-WriteReport write_macro_source();
+FileReport write_macro_source();
 // The same in two steps, for the launcher pair: the temporary file is made
 // first (nothing is shown; nothing is made when log_header is empty), and
 // the progress line, the text and the putting in place come later.
-WriteReport open_macro_source(files::OutputFile& file);
-WriteReport write_opened_macro_source(files::OutputFile& file);
-// Fills the settings from a macro source, or ends the program.
-void read_macro_source(std::string_view path);
+FileReport open_macro_source(files::OutputFile& file);
+FileReport write_opened_macro_source(files::OutputFile& file);
+// Fills the settings from a macro source; a failure comes back.
+FileReport read_macro_source(std::string_view path);
 
 // Doubles backslashes and puts a backslash before double quotes, leaving
 // double-byte characters (whose second byte may be 5Ch) alone.

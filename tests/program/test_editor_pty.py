@@ -1,14 +1,13 @@
 """Whole-program runs of the settings editor through a pseudo-terminal."""
 import os
 import re
-import resource
 import signal
 import subprocess
 import time
 import unittest
 
 from editor_session import DOWN, EXE, LEFT, RIGHT, UP, Folder, Session, host1_source, lines
-from velmir_run import WINDOWS, sj
+from velmir_run import WINDOWS, file_size_limit, sj
 
 PAGE1_HELP = '[Q]: 終了'
 PAGE2_HELP = '[Q]: 戻る'
@@ -213,15 +212,9 @@ class EditorSession(unittest.TestCase):
         self.assertIn('RM', variable(mac, 'z').split())
 
     def test_file_size_limit_fails_the_save_and_keeps_the_edits(self):
-        # As after `ulimit -f 0` in a shell: SIGXFSZ at its default action,
-        # whatever the test runner's Python does with it.
-        def limit():
-            signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
-
         self.folder.put('mac/hst1.MAC', b'old source\r\n')
         self.folder.put('mac/hst1.MBC', b'old binary')
-        s = self.start('-X', 'host1', preexec=limit)
+        s = self.start('-X', 'host1', preexec=file_size_limit(0))
         s.type(*[DOWN] * 9, ' ')  # setting 10 on
         s.expect('する　')
         s.type('q', 'y', 'y')

@@ -5,12 +5,10 @@ folder without write permission) and the run must end the documented way:
 the old file as it was, no temporary file left beside it, the failure report
 on the console and exit code 1."""
 import os
-import resource
-import signal
 import subprocess
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, file_size_limit, run, sj
 
 # Machine 1 (PC98), then the four arrows as a terminal sends them.
 PC98_ANSWERS = [b'1', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1b[B']
@@ -22,17 +20,6 @@ BINARY_FAILED = sj('\a設定ファイルを作成出来ません.\n原因がど�
 # A settings file as the macro source writer makes it, reduced to what the
 # reader needs: the version line and the log header.
 SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n    $A = "memo"\r\n'
-
-
-def file_size_limit(limit):
-    """preexec_fn: files may not grow beyond `limit` bytes. SIGXFSZ keeps its
-    default action, as in a shell (the test runner's Python ignores it, and
-    the child would inherit that): the program itself must make a write past
-    the limit fail with EFBIG rather than die of it."""
-    def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    return apply
 
 
 class FaultTest(ProgramTest):
@@ -174,6 +161,35 @@ class MacroWrite(FaultTest):
         self.assertEqual(self.dir.get('disk/abcd.MAC'), b'old source\r\n')
         self.assertEqual(self.dir.get('disk/abcd.MBC'), b'old binary')
         self.assertFolderHolds(['host.mac', 'abcd.MAC', 'abcd.MBC'], disk)
+
+
+
+@unittest.skipIf(WINDOWS or not os.path.isfile('/proc/self/mem'), 'needs /proc/self/mem')
+class ReadFailure(FaultTest):
+    """A file that opens but cannot be read (the start of the reading
+    process's own memory gives an I/O error) ends the run at its progress
+    line, with exit code 1: nothing after it is read or written."""
+
+    def test_each_reader_ends_the_run(self):
+        cases = [
+            ('VELMIR.CFG', [], '\aVELMIR.CFG を読み込めません.\n'),
+            ('ZOR.CFG', [], '\aZOR.CFG を読み込めません.\n'),
+            ('abcd.mac', ['abcd'], '\a設定ファイルソースを読み込めません.\n'),
+            ('cap.log', ['abcd', '-Lcap.log'], '\aログを読み込めません.\n'),
+        ]
+        for name, args, report in cases:
+            with self.subTest(file=name):
+                for other in os.listdir(self.dir.path):
+                    os.remove(self.dir.p(other))
+                self.dir.put('VELMIR.CFG', CFG_35)
+                self.dir.put('abcd.mac', SETTINGS)
+                if os.path.exists(self.dir.p(name)):
+                    os.remove(self.dir.p(name))
+                os.symlink('/proc/self/mem', self.dir.p(name))
+                code, out, _ = run(['-C'] + args, self.dir.path, env={'PATH': self.dir.p('none')})
+                self.assertEqual(code, 1, out)
+                self.assertTrue(out.endswith(b'" ... Wait\b\b\b\bError\n' + sj(report)), out)
+                self.assertFolderHolds(sorted({'VELMIR.CFG', 'abcd.mac', name}))
 
 
 if __name__ == '__main__':

@@ -3,12 +3,10 @@ the exact bytes of both files, the round trip, and failures that must leave
 the old files alone."""
 import os
 import re
-import resource
-import signal
 import subprocess
 import unittest
 
-from velmir_run import Folder, sj
+from velmir_run import Folder, file_size_limit, sj
 
 EXE = os.environ['VELMIR_EXE']
 
@@ -82,14 +80,6 @@ def plain_abcd(reverse):
     return out + CALL
 
 
-def limit_file_size(size):
-    # SIGXFSZ as a shell leaves it, not as the test runner's Python has it.
-    def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
-    return apply
-
-
 class LauncherRun(unittest.TestCase):
     def setUp(self):
         self.folder = Folder().add_terminal_files()
@@ -152,7 +142,7 @@ class LauncherRun(unittest.TestCase):
         self.folder.put('mac/hst1.MAC', b'old source\r\n')
         self.folder.put('mac/hst1.MBC', b'old binary')
         # Big enough for the configuration files' reads, too small for the .MAC.
-        r = self.run_velmir('-C', 'host1', preexec_fn=limit_file_size(600))
+        r = self.run_velmir('-C', 'host1', preexec_fn=file_size_limit(600))
         self.assertEqual(r.returncode, 1, r.stdout)
         self.assert_ends_with(r.stdout, sj('設定内容の書き込み : "mac\\hst1.mac" ... Wait\b\b\b\bError\n'
                                            '\a設定結果を書き込めません.\n') + CHECK)

@@ -4,7 +4,6 @@ reaches the compiled macro, and a device is no input."""
 import fcntl
 import os
 import pwd
-import resource
 import signal
 import struct
 import subprocess
@@ -20,19 +19,6 @@ BINARY_FAILED = sj('\a設定ファイルを作成出来ません.\n原因がど�
 OLD_MAC, OLD_MBC = b'old source\r\n', b'old binary'
 # The variables of a launcher, in the order both files carry them.
 VARIABLES = 'xyzABCUVWXYZIPkLMJ'
-
-
-def limited(size, then=None):
-    """preexec_fn: files may not grow beyond `size` bytes, and SIGXFSZ has
-    its default action, as in a shell: the test runner's Python ignores it,
-    and an ignored signal would be inherited and hide a program that dies
-    of it."""
-    def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
-        if then:
-            then()
-    return apply
 
 
 def records(mbc):

@@ -1,7 +1,9 @@
 """Runs the built executable in temporary folders for the whole-program tests."""
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -14,6 +16,19 @@ EXE = os.environ.get('VELMIR_EXE', '')
 WINDOWS = os.environ.get('VELMIR_HOST') == 'windows'
 CFG_35 = b'; Velmir.exe version 3.5\r\n\r\nmachine\t\tPC98\r\nkey_left\t8\r\nkey_right\t12\r\nkey_up\t\t11\r\nkey_down\t10\r\n'
 ZOR_CFG = b'senddirectory send\\\r\nmacrodirectory mac\\\r\n'
+
+
+def file_size_limit(size):
+    """preexec_fn: files may not grow beyond `size` bytes, as after `ulimit -f`
+    in a shell. SIGXFSZ keeps its default action there: the test runner's
+    Python ignores it, and the child would inherit that and hide a program
+    that dies of it. Under wine the signal is no part of the Windows
+    program's world but would end wine's own processes at the limit, so
+    there it stays ignored and only the failed write is tested."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN if WINDOWS else signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return apply
 
 
 def sj(text):

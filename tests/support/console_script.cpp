@@ -1,6 +1,5 @@
 #include "support/console_script.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,16 +29,21 @@ int size_columns = 80, size_rows = 25;
 // the first thing written after it.
 std::string last_line;
 std::size_t last_line_at = std::string::npos;
-std::jmp_buf* armed = nullptr;
-int exit_code = 0;
+int calls_catching = 0;
+
+// How the scripted host ends the program: the code goes to the
+// call_catching_exit that runs it, and the program's frames are left the
+// way a C++ test leaves them, their destructors run.
+struct ProgramEnded {
+    int code;
+};
 
 [[noreturn]] void leave(int code) {
-    if (armed == nullptr) {
+    if (calls_catching == 0) {
         std::fprintf(stderr, "exit_program(%d) outside call_catching_exit\n", code);
         std::abort();
     }
-    exit_code = code;
-    std::longjmp(*armed, 1);
+    throw ProgramEnded{code};
 }
 
 void record(bool text, std::string_view bytes) {
@@ -92,15 +96,14 @@ bool last_line_echo() {
 }
 
 int call_catching_exit(const std::function<void()>& fn) {
-    std::jmp_buf here;
-    std::jmp_buf* outer = armed;
-    armed = &here;
-    if (setjmp(here) != 0) {
-        armed = outer;
-        return exit_code;
+    ++calls_catching;
+    try {
+        fn();
+    } catch (const ProgramEnded& ended) {
+        --calls_catching;
+        return ended.code;
     }
-    fn();
-    armed = outer;
+    --calls_catching;
     return -1;
 }
 

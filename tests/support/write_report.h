@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "settings/derived.h"
+#include "output/report.h"
 #include "support/console_script.h"
 
 // A path as the progress line shows it: a host whose separator is "\\"
@@ -15,8 +15,16 @@ inline std::string shown_path(std::string path) {
     return path;
 }
 
-inline std::string console_with_report(const WriteReport& report) {
+// How the driver ends a run on the report: its lines on the console, and
+// exit code 1 for a failure; -1 (as for a call that returned) when the file
+// was read or written.
+inline int shown_as_run(const FileReport& report) {
+    show_report(report);
+    return report.ok() ? -1 : 1;
+}
+
+inline std::string console_with_report(const FileReport& report) {
     std::string shown = script::output();
-    if (!report.written()) shown += std::string(report.message) + "\n" + std::string(report.cause) + "\n";
+    if (!report.ok()) shown += std::string(report.message) + "\n" + std::string(report.cause) + "\n";
     return shown;
 }

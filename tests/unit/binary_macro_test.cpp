@@ -31,9 +31,9 @@ std::string shown;
 int write_into(const TempDir& dir) {
     settings.macro_directory = folder(dir);
     script::reset();
-    WriteReport report = write_binary_macro();
+    FileReport report = write_binary_macro();
     shown = console_with_report(report);
-    return report.written() ? -1 : 1;
+    return report.ok() ? -1 : 1;
 }
 
 const std::string kHeader = std::string("\x1f\x1c\x22\x00", 4) + "Zorvanta Macro Binary Code" + std::string(1, '\0');

@@ -11,6 +11,7 @@
 #include "support/console_script.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
+#include "support/write_report.h"
 
 namespace {
 
@@ -84,10 +85,11 @@ struct ImportTest : ::testing::Test {
         return out;
     }
 
-    // Writes cap.log and imports it; the exit code, -1 when it returned.
+    // Writes cap.log and imports it; the exit code of a run that ends on
+    // it, -1 when it completed.
     int import(const std::string& log) {
         dir.write("cap.log", log);
-        return script::call_catching_exit([] { import_board_list("cap.log"); });
+        return shown_as_run(import_board_list("cap.log"));
     }
 };
 
@@ -387,7 +389,7 @@ TEST_F(ImportTest, LineEndsOfTheReader) {
 
 TEST_F(ImportTest, MissingLog) {
     set_boards({{"#001 OLD1     text", "pw1", true}});
-    EXPECT_EQ(script::call_catching_exit([] { import_board_list("none.log"); }), 1);
+    EXPECT_EQ(shown_as_run(import_board_list("none.log")), 1);
     EXPECT_EQ(script::output(), sjis("\n\aError: ログを読み込めません.\n"));
     EXPECT_EQ(settings.board_count, 1);
 }
@@ -396,7 +398,7 @@ TEST_F(ImportTest, ReadFailure) {
     // Reading the start of this process's memory fails with an I/O error.
     if (!files::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc";
     set_boards({{"#001 OLD1     text", "pw1", true}});
-    EXPECT_EQ(script::call_catching_exit([] { import_board_list("/proc/self/mem"); }), 1);
+    EXPECT_EQ(shown_as_run(import_board_list("/proc/self/mem")), 1);
     EXPECT_EQ(script::output(),
               sjis("ログ内容の読み込み : \"/proc/self/mem\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n"));
     EXPECT_EQ(settings.board_count, 1);

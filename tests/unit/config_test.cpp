@@ -5,6 +5,7 @@
 #include "support/console_script.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
+#include "support/write_report.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(ToolConfigFile, WrittenAsSevenCrLfLinesAndReadBack) {
     tool_config.machine = MachineType::DOSV;
     tool_config.key_left = 65535;
     std::string path = dir.file("VELMIR.CFG");
-    EXPECT_EQ(script::call_catching_exit([&] { write_tool_config(path); }), -1);
+    EXPECT_EQ(shown_as_run(write_tool_config(path)), -1);
     EXPECT_EQ(dir.read("VELMIR.CFG"),
               "; Velmir.exe version 3.5\r\n\r\nmachine\t\tDOS/V\r\nkey_left\t65535\r\nkey_right\t12\r\n"
               "key_up\t\t11\r\nkey_down\t10\r\n");
@@ -78,7 +79,7 @@ TEST(ToolConfigFile, WrittenAsSevenCrLfLinesAndReadBack) {
 
     init_settings();
     script::clear_output();
-    EXPECT_EQ(script::call_catching_exit([&] { read_tool_config(path); }), -1);
+    EXPECT_EQ(shown_as_run(read_tool_config(path)), -1);
     EXPECT_EQ(tool_config.machine, MachineType::DOSV);
     EXPECT_EQ(tool_config.key_left, 65535);
     EXPECT_EQ(tool_config.version.view(), "3.5");
@@ -90,7 +91,7 @@ TEST(ToolConfigFile, LoneLfAndLoneCrEndLinesAnd1AhEndsTheFile) {
     script::reset();
     init_settings();
     dir.write("a.cfg", "; Velmir.exe version 3.5\nmachine DOS/V\rkey_up 1\r\n\x1akey_down 2\n");
-    EXPECT_EQ(script::call_catching_exit([&] { read_tool_config(dir.file("a.cfg")); }), -1);
+    EXPECT_EQ(shown_as_run(read_tool_config(dir.file("a.cfg"))), -1);
     EXPECT_EQ(tool_config.version.view(), "3.5");
     EXPECT_EQ(tool_config.machine, MachineType::DOSV);
     EXPECT_EQ(tool_config.key_up, 1);
@@ -100,8 +101,8 @@ TEST(ToolConfigFile, LoneLfAndLoneCrEndLinesAnd1AhEndsTheFile) {
 TEST(ToolConfigFile, MissingFileIsReported) {
     TempDir dir;
     script::reset();
-    const std::string path = dir.file("none.cfg");  // made outside: the exit jumps over destructors
-    EXPECT_EQ(script::call_catching_exit([&] { read_tool_config(path); }), 1);
+    const std::string path = dir.file("none.cfg");
+    EXPECT_EQ(shown_as_run(read_tool_config(path)), 1);
     EXPECT_EQ(script::output(), sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"));
 }
 
@@ -194,13 +195,13 @@ TEST(TerminalConfigFile, StopsOnceBothAreSet) {
         script::reset();
         init_settings();
         dir.write("zor.cfg", c.file);
-        EXPECT_EQ(script::call_catching_exit([&] { read_terminal_config(dir.file("zor.cfg")); }), -1);
+        EXPECT_EQ(shown_as_run(read_terminal_config(dir.file("zor.cfg"))), -1);
         EXPECT_EQ(settings.text_directory.view(), c.send);
         EXPECT_EQ(settings.macro_directory.view(), c.macro);
     }
     script::reset();
     const std::string gone = dir.file("gone.cfg");
-    EXPECT_EQ(script::call_catching_exit([&] { read_terminal_config(gone); }), 1);
+    EXPECT_EQ(shown_as_run(read_terminal_config(gone)), 1);
     EXPECT_EQ(script::output(), "\n\aError: " + gone + sjis(" をオープン出来ません.\n"));
 }
 

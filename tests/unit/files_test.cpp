@@ -23,6 +23,7 @@
 #include "support/host_faults.h"
 #include "support/sjis.h"
 #include "support/temp_dir.h"
+#include "support/write_report.h"
 
 namespace {
 
@@ -294,25 +295,18 @@ TEST_F(Files, FailedSaveLeavesTheOldFile) {
     }
 }
 
-// Runs fn with the nth call of that kind failing; it must end the program
-// with exit code 1 and the console output must end with `tail`.
-void expect_failure_report(Call call, const std::function<void()>& fn, const std::string& tail,
+// Runs fn with the first call of that kind failing; the run must end with
+// exit code 1 and the console output must end with `tail`.
+void expect_failure_report(Call call, const std::function<FileReport()>& fn, const std::string& tail,
                            const std::string& what) {
     script::reset();
     host_faults::fail_nth(call, 1);
-    int code = script::call_catching_exit(fn);
+    int code = shown_as_run(fn());
     host_faults::reset();
     const std::string& out = script::output();
     EXPECT_EQ(code, 1) << what << " " << static_cast<int>(call);
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << what << " " << static_cast<int>(call) << ": " << utf8(out);
-}
-
-// A launcher writer's failure as command-line mode ends on it.
-void end_as_command_line(const WriteReport& report) {
-    if (report.written()) return;
-    console_line(report.message);
-    fail_with(report.cause);
 }
 
 // The same failures through the three writers: the failure report, exit
@@ -323,20 +317,19 @@ TEST_F(Files, WritersReportAFailedSave) {
     const std::string binary_failed = sjis("\a設定ファイルを作成出来ません.\n") + check;
     struct Writer {
         const char* file;
-        // Given the folder (with its separator) and the file's path, made
-        // beforehand: the exit jumps over the writer's frame.
-        std::function<void(const std::string&, const std::string&)> write;
+        // Given the folder (with its separator) and the file's path.
+        std::function<FileReport(const std::string&, const std::string&)> write;
         std::string open_failed, write_failed;
     } writers[] = {
         {"abcd.MAC", [](const std::string& folder, const std::string&) {
              settings.macro_directory = folder;
-             end_as_command_line(write_macro_source());
+             return write_macro_source();
          }, source_failed, "Error\n" + source_failed},
         {"abcd.MBC", [](const std::string& folder, const std::string&) {
              settings.macro_directory = folder;
-             end_as_command_line(write_binary_macro());
+             return write_binary_macro();
          }, binary_failed, "Error\n" + binary_failed},
-        {"VELMIR.CFG", [](const std::string&, const std::string& path) { write_tool_config(path); },
+        {"VELMIR.CFG", [](const std::string&, const std::string& path) { return write_tool_config(path); },
          sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"),
          sjis("Error\n\aError: VELMIR.CFG を書き込めません.\n")},
     };
@@ -347,7 +340,7 @@ TEST_F(Files, WritersReportAFailedSave) {
             init_settings();
             settings.log_header = "abcd";
             const std::string folder = dir.path.string() + "/", path = folder + w.file;
-            expect_failure_report(call, [&] { w.write(folder, path); },
+            expect_failure_report(call, [&] { return w.write(folder, path); },
                                   call == Call::Create ? w.open_failed : w.write_failed, w.file);
             EXPECT_EQ(dir.read(w.file), "old");
             EXPECT_EQ(dir.listing(), w.file);
@@ -389,7 +382,7 @@ TEST_F(Files, LauncherPairIsReplacedTogether) {
         settings.macro_directory = dir.path.string() + "/";
         script::reset();
         host_faults::fail_nth(c.call, c.nth);
-        int code = script::call_catching_exit([] { end_as_command_line(save_launcher()); });
+        int code = shown_as_run(save_launcher());
         host_faults::reset();
         const std::string& out = script::output();
         std::string what = std::to_string(static_cast<int>(c.call)) + "/" + std::to_string(c.nth) + ": " + utf8(out);
@@ -409,14 +402,14 @@ TEST_F(Files, LauncherPairIsReplacedTogether) {
 TEST_F(Files, ReadersReportAFailedRead) {
     struct Reader {
         const char* file;
-        std::function<void(const std::string&)> read;
+        std::function<FileReport(const std::string&)> read;
         std::string open_failed, read_failed;
     } readers[] = {
-        {"VELMIR.CFG", [](const std::string& path) { read_tool_config(path); },
+        {"VELMIR.CFG", [](const std::string& path) { return read_tool_config(path); },
          sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"), sjis("Error\n\aVELMIR.CFG を読み込めません.\n")},
-        {"host1.mac", [](const std::string& path) { read_macro_source(path); },
+        {"host1.mac", [](const std::string& path) { return read_macro_source(path); },
          sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"), sjis("Error\n\a設定ファイルソースを読み込めません.\n")},
-        {"ZOR.CFG", [](const std::string& path) { read_terminal_config(path); },
+        {"ZOR.CFG", [](const std::string& path) { return read_terminal_config(path); },
          sjis("/ZOR.CFG をオープン出来ません.\n"), sjis("Error\n\aZOR.CFG を読み込めません.\n")},
     };
     for (const Reader& r : readers) {
@@ -425,10 +418,30 @@ TEST_F(Files, ReadersReportAFailedRead) {
             dir.write(r.file, "; Velmir.exe version 3.5\r\n");
             const std::string path = dir.file(r.file);
             init_settings();
-            expect_failure_report(call, [&] { r.read(path); }, call == Call::Open ? r.open_failed : r.read_failed,
+            expect_failure_report(call, [&] { return r.read(path); }, call == Call::Open ? r.open_failed : r.read_failed,
                                   r.file);
         }
     }
+}
+
+// A read that fails inside the board block ends the reading there: one
+// "Error" over "Wait" and one report, whatever the rest of the file held.
+TEST_F(Files, ReadFailureInTheBoardBlockIsReportedOnce) {
+    TempDir dir;
+    std::string text = "; Velmir.exe version 3.5\r\n; // Start of brd //\r\n";
+    while (text.size() < 70000) text += ";x$________#001 NAME     a board\r\n";
+    dir.write("big.mac", text);
+    const std::string path = dir.file("big.mac");
+    init_settings();
+    script::reset();
+    host_faults::fail_nth(Call::Read, 2);  // the first read ends inside the block
+    int code = shown_as_run(read_macro_source(path));
+    host_faults::reset();
+    EXPECT_EQ(code, 1);
+    const std::string tail = sjis("\" ... Wait\b\b\b\bError\n\a設定ファイルソースを読み込めません.\n");
+    const std::string& out = script::output();
+    EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
+        << utf8(out);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string folder(const TempDir& dir) { return dir.path.string() + "/"; }
 int write_into(const TempDir& dir) {
     settings.macro_directory = folder(dir);
     script::reset();
-    return write_macro_source().written() ? -1 : 1;
+    return write_macro_source().ok() ? -1 : 1;
 }
 
 // Reads `content` as a macro source, after fresh start values.
@@ -53,7 +53,7 @@ int read_text(const TempDir& dir, const std::string& content, bool command_line 
     run_options.command_line_mode = command_line;
     script::reset();
     std::string path = dir.file("in.mac");
-    return script::call_catching_exit([&] { read_macro_source(path); });
+    return shown_as_run(read_macro_source(path));
 }
 
 const std::string kVersion = "; Velmir.exe version 3.5";
@@ -238,7 +238,7 @@ TEST(WriteSource, NoValueEndsInALoneLeadByte) {
     EXPECT_EQ(lines[lines.size() - 2], ";o$pw      #001 NAME     " + std::string(31, 't'));
 
     script::reset();
-    ASSERT_TRUE(write_binary_macro().written());
+    ASSERT_TRUE(write_binary_macro().ok());
     std::string binary = dir.read("cut.MBC");
     for (const std::string& record : {std::string("\x0a\x00", 2) + memo + '\0', "\x0a\x08" + std::string("abcdefg") + '\0',
                                       "\x0a\x0b" + std::string("ABCDEFGHIJK;TWO.MBC") + '\0'})
@@ -282,8 +282,8 @@ TEST(WriteSource, FolderThatCannotHoldTheFile) {
     settings.log_header = "abcd";
     settings.macro_directory = folder(dir) + "missing/";
     script::reset();
-    WriteReport report = write_macro_source();
-    EXPECT_FALSE(report.written());
+    FileReport report = write_macro_source();
+    EXPECT_FALSE(report.ok());
     EXPECT_EQ(console_with_report(report), sjis("\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n"));
     EXPECT_EQ(dir.listing(), "");
 }
@@ -315,9 +315,9 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
         settings.log_header = c.header;
         settings.macro_directory = folder(dir) + "mac/";
         script::reset();
-        EXPECT_EQ(write_macro_source().written(), c.written) << c.header;
-        WriteReport binary = write_binary_macro();
-        EXPECT_EQ(binary.written(), c.written) << c.header;
+        EXPECT_EQ(write_macro_source().ok(), c.written) << c.header;
+        FileReport binary = write_binary_macro();
+        EXPECT_EQ(binary.ok(), c.written) << c.header;
         EXPECT_EQ(dir.listing(), "mac") << c.header;
         if (!c.written) {
             EXPECT_EQ(console_with_report(binary), sjis("設定ファイルの作成 : \"") + shown_path(folder(dir) + "mac/" + c.header) +
@@ -596,7 +596,7 @@ TEST(ReadSource, MissingFile) {
     init_settings();
     script::reset();
     std::string path = dir.file("none.mac");
-    EXPECT_EQ(script::call_catching_exit([&] { read_macro_source(path); }), 1);
+    EXPECT_EQ(shown_as_run(read_macro_source(path)), 1);
     EXPECT_EQ(script::output(), sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"));
 }
 

@@ -22,12 +22,12 @@ const std::string kOff = sjis("しない");
 // The save the editor calls: counted, and answered with the scripted
 // failures first, then with success.
 int saves = 0;
-std::vector<WriteReport> failed_saves;
+std::vector<FileReport> failed_saves;
 
-WriteReport scripted_save() {
+FileReport scripted_save() {
     ++saves;
     if (failed_saves.empty()) return {};
-    WriteReport report = failed_saves.front();
+    FileReport report = failed_saves.front();
     failed_saves.erase(failed_saves.begin());
     return report;
 }
@@ -356,7 +356,7 @@ TEST_F(Page1Test, LogHeaderThatNamesNoFileIsRefused) {
 TEST_F(Page1Test, FailedSaveReturnsToThePageWithTheEdits) {
     const std::string message = sjis("\a設定結果を書き込めません.");
     const std::string cause = sjis("原因がどこかにないか調べて下さい.");
-    failed_saves.push_back({message, cause});
+    failed_saves.push_back(write_failure(message, cause));
     keys("22222 ");  // setting 6 on: an edit that must survive
     keys("qyy");
     EditorRun waiting = run();
@@ -370,7 +370,7 @@ TEST_F(Page1Test, FailedSaveReturnsToThePageWithTheEdits) {
     EXPECT_FALSE(waiting.screen.cursor_visible());
 
     SetUp();
-    failed_saves.push_back({message, cause});
+    failed_saves.push_back(write_failure(message, cause));
     keys("22222 qyy");
     keys("x");  // any key: back to the page
     keys("2qyy");
@@ -385,7 +385,7 @@ TEST_F(Page1Test, FailedSaveReturnsToThePageWithTheEdits) {
     // The report's key does not count as a command, and a refused save can
     // be left without saving.
     SetUp();
-    failed_saves.push_back({message, cause});
+    failed_saves.push_back(write_failure(message, cause));
     keys("qyy");
     keys("q");
     keys("qyn");
@@ -580,7 +580,7 @@ TEST_F(Page1Test, TerminalGetsTheAlternateScreenAndTheReportsAfterIt) {
     r.code = script::call_catching_exit([&] {
         r.save = run_editor([] {
             console_line("saved");
-            return WriteReport{};
+            return FileReport{};
         });
     });
     EXPECT_TRUE(r.save);
