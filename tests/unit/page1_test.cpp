@@ -518,6 +518,9 @@ VirtualScreen repainted() {
 TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
     const std::string input_row = sjis("    入力 >");
     const std::string kHelpRow23 = sjis("        [RET][SPACE]: 変更  [Q]: 終了");
+    // The report's texts outlive the save that returns them.
+    const std::string report_message = sjis("\a設定結果を書き込めません.");
+    const std::string report_cause = sjis("原因がどこかにないか調べて下さい.");
     struct Case {
         const char* name;
         std::vector<std::string> before;  // keys before the stop
@@ -525,6 +528,7 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         std::string shown;
         int highlighted;  // the cursor's cell, or 0
         int highlight_column;
+        bool save_fails = false;
     } cases[] = {
         // A text prompt comes back with what had been typed.
         {"prompt", {"2", "2", " ", "ab"}, 23, input_row + "ab", 5, 41},
@@ -535,12 +539,15 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         {"board list", {"4", "2"}, 3, " 0001 " + sjis("掲示板"), 4, 51},
         {"macro list", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "2"}, 4, sjis("            [ 外部マクロ 2 ] :"), 4, 32},
         {"after the ring", {"6", "4", "2"}, 23, kHelpRow23, 4, 41},
+        // The report of a failed save stands until its key.
+        {"failed save", {"2", "q", "y", "y"}, 23, report_cause, 4, 41, true},
     };
     for (const Case& c : cases) {
         SetUp();
         settings.board_count = 2;
         settings.boards[1].title = sjis("0001 掲示板");
         settings.boards[2].title = "0002 B";
+        if (c.save_fails) failed_saves.push_back({report_message, report_cause});
         for (const std::string& k : c.before) script::keys(k);
         script::continued();
         EditorRun r = run();
