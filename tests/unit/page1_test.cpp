@@ -2,6 +2,8 @@
 // scripted console and read back from the virtual screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -539,6 +541,8 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         {"board list", {"4", "2"}, 3, " 0001 " + sjis("掲示板"), 4, 51},
         {"macro list", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "2"}, 4, sjis("            [ 外部マクロ 2 ] :"), 4, 32},
         {"after the ring", {"6", "4", "2"}, 23, kHelpRow23, 4, 41},
+        // Back from the macro list: page 2 again, not the list.
+        {"page 2 after the macro list", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "q"}, 23, sjis("        [RET][SPACE]: 変更  [Q]: 戻る"), 16, 41},
         // The report of a failed save stands until its key.
         {"failed save", {"2", "q", "y", "y"}, 23, report_cause, 4, 41, true},
     };
@@ -566,6 +570,21 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
             EXPECT_EQ(s.cursor_col(), 13);
         }
     }
+}
+
+// A terminal made too small while the page waits shows why; the keys typed
+// then are not taken blind on a page nobody sees.
+TEST_F(Page1Test, KeysWaitWhileTheTerminalIsTooSmall) {
+    script::set_console_size(60, 20);
+    script::continued();
+    keys("222222222 ");  // down to setting 10 and switch it
+    bool before[sizeof settings.options / sizeof settings.options[0]];
+    std::copy(std::begin(settings.options), std::end(settings.options), before);
+    EXPECT_EQ(run().code, 1);
+    EXPECT_TRUE(std::equal(std::begin(settings.options), std::end(settings.options), before));
+    VirtualScreen s = repainted();
+    EXPECT_NE(s.row(1).find("80x25"), std::string::npos);
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.row(row), "") << row;
 }
 
 TEST_F(Page1Test, PromptAfterAStopTakesTheRestOfTheLine) {
