@@ -150,7 +150,7 @@ TEST(AmbiguousWidth, CodePointsAndWhatTheProbeLearns) {
 // program cannot spell: whole characters, one beyond ASCII, no control byte.
 TEST(HostNames, Utf8NamesAndTheLocalesThatNameUtf8) {
     struct Name {
-        std::string name;
+        std::string_view name;
         bool utf8;
     } names[] = {
         {"\xe6\x97\xa5\xe8\xa8\x98.txt", true},
@@ -158,7 +158,7 @@ TEST(HostNames, Utf8NamesAndTheLocalesThatNameUtf8) {
         {"\xf0\x9f\x93\x81", true},
         {"plain.txt", false},           // nothing beyond ASCII
         {"", false},
-        {"caf\xc3", false},             // cut off at the end
+        {std::string_view("caf\xc3\xa9", 4), false},  // cut off where the name ends
         {"\xc3" "a", false},            // no continuation byte
         {"\xe6\x97" "x", false},
         {"\x93\xfa\x8b\x4c", false},    // cp932, not UTF-8
