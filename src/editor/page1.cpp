@@ -1,15 +1,11 @@
 // The first page: settings 1 to 18, the page the editor starts on and
 // comes back to.
-#include "console/key_input.h"
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "console/screen.h"
 #include "editor/editor.h"
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
-#include "output/console_output.h"
-#include "output/escapes.h"
 #include "settings/derived.h"
 #include "settings/setting_rows.h"
 #include "settings/settings.h"
