@@ -19,11 +19,11 @@ int digit_value(char c, bool hex) {
     return -1;
 }
 
-void set_arrow_style_from_machine() {
+}  // namespace
+
+void apply_machine_type() {
     set_console_machine(tool_config.machine == MachineType::DOSV ? ConsoleMachine::DOSV : ConsoleMachine::PC98);
 }
-
-}  // namespace
 
 bool parse_key_number(std::string_view word, std::uint16_t& code) {
     bool negative = false;
@@ -84,7 +84,7 @@ FileReport read_tool_config(std::string_view path) {
     FileReport failure;
     while (next_reported_line(reader, line, failure, config_text::tool_read_failed)) apply_tool_config_line(line);
     if (!failure.ok()) return failure;
-    set_arrow_style_from_machine();
+    apply_machine_type();
     finish_reported_read(reader);
     return {};
 }
@@ -126,7 +126,7 @@ void ask_tool_config() {
     tool_config.machine = key == 0x31 ? MachineType::PC98 : MachineType::DOSV;
     console_line(key == 0x31 ? answer_pc98 : answer_dosv);
     // The arrows asked for next come as the chosen machine sends them.
-    set_arrow_style_from_machine();
+    apply_machine_type();
 
     const std::string_view prompts[] = {ask_left, ask_right, ask_up, ask_down};
     std::uint16_t* codes[] = {&tool_config.key_left, &tool_config.key_right, &tool_config.key_up,

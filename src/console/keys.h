@@ -18,12 +18,13 @@ enum class KeyCommand : std::uint8_t {
     None = 255,
 };
 
-// The arrow codes of the tool configuration; until set, the PC-98 ones.
+// The arrow codes of the tool configuration (its defaults are the PC-98
+// codes); none until set, as no key reads as 0.
 struct KeyMap {
-    KeyCode left = 0x08;
-    KeyCode right = 0x0C;
-    KeyCode up = 0x0B;
-    KeyCode down = 0x0A;
+    KeyCode left = 0;
+    KeyCode right = 0;
+    KeyCode up = 0;
+    KeyCode down = 0;
 };
 void set_key_map(const KeyMap& keys);
 

@@ -17,21 +17,6 @@ struct PromptRows {
     std::string_view line1, line2;
 };
 
-// What the prompt area shows, so that a repaint can bring it back.
-struct PromptArea {
-    enum class Shows : std::uint8_t { Blank, Rows, Input };
-    Shows shows = Shows::Blank;
-    Line line1, line2;  // Rows
-    std::uint16_t width = 0;  // Input: the question, and whether it echoes
-    Line label;
-    bool secret = false;
-
-    bool same_as(const PromptArea& o) const {
-        return shows == o.shows && line1.view() == o.line1.view() && line2.view() == o.line2.view() &&
-               width == o.width && label.view() == o.label.view() && secret == o.secret;
-    }
-};
-
 PromptArea area;
 
 PromptRows prompt_rows(Prompt prompt) {
@@ -140,10 +125,9 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
     return typed;
 }
 
-void repaint_under_prompt(void (*draw)()) {
-    PromptArea shown = area;
-    draw();
-    // The page's drawing shows its key help; anything else comes back.
+PromptArea prompt_area_shown() { return area; }
+
+void restore_prompt_area(const PromptArea& shown) {
     bool changed = !area.same_as(shown);
     area = shown;
     if (changed) redraw_area();

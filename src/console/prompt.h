@@ -37,7 +37,22 @@ void show_prompt(Prompt prompt);
 // blanking when line1 is empty.
 void show_message(std::string_view line1, std::string_view line2);
 
-// Draws the page again (`draw`) under what the prompt area shows: a
-// question, a message, or a text prompt with what has been typed so far
-// comes back over the page's key help.
-void repaint_under_prompt(void (*draw)());
+// What the prompt area shows, kept so that a repaint can bring it back.
+struct PromptArea {
+    enum class Shows : std::uint8_t { Blank, Rows, Input };
+    Shows shows = Shows::Blank;
+    Line line1, line2;  // Rows
+    std::uint16_t width = 0;  // Input: the question, and whether it echoes
+    Line label;
+    bool secret = false;
+
+    bool same_as(const PromptArea& o) const {
+        return shows == o.shows && line1.view() == o.line1.view() && line2.view() == o.line2.view() &&
+               width == o.width && label.view() == o.label.view() && secret == o.secret;
+    }
+};
+PromptArea prompt_area_shown();
+// After a page was drawn again under it: what `shown` held (a question, a
+// message, or a text prompt with what has been typed so far) comes back
+// where the page's drawing put something else, its key help.
+void restore_prompt_area(const PromptArea& shown);

@@ -4,7 +4,6 @@
 #include "boardlog/board_import.h"
 #include "config/config.h"
 #include "console/keys.h"
-#include "console/machine.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
 #include "files/output_file.h"
@@ -286,7 +285,7 @@ HostPath search_config_file(std::string_view name, std::string_view user_folder)
 }
 
 void configure_console() {
-    set_console_machine(tool_config.machine == MachineType::DOSV ? ConsoleMachine::DOSV : ConsoleMachine::PC98);
+    apply_machine_type();
     set_key_map({tool_config.key_left, tool_config.key_right, tool_config.key_up, tool_config.key_down});
 }
 

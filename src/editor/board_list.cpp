@@ -58,12 +58,6 @@ void draw_board_cell(CellMode mode) {
     draw_cell(kCellColumn, page.row, mode, cell, kCellLook);
 }
 
-void draw_board_list_whole() {
-    draw_board_page(page.first, page.last);
-    draw_board_cell(CellMode::Highlighted);
-    page_on_screen(draw_board_list_whole);
-}
-
 void show_page(std::int16_t first, std::int16_t last) {
     page.first = first;
     page.last = last;
@@ -119,6 +113,12 @@ bool change_password() {
 }
 
 }  // namespace
+
+void draw_board_list_whole() {
+    draw_board_page(page.first, page.last);
+    draw_board_cell(CellMode::Highlighted);
+    page_on_screen(EditorPage::BoardList);
+}
 
 PageExit edit_board_list(bool start_at_first_page) {
     std::int16_t count = settings.board_count;

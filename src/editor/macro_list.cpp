@@ -45,12 +45,6 @@ void draw_macro_cell(CellMode mode) {
     draw_cell(kCellColumn, cursor_row, mode, cell, kCellLook);
 }
 
-void redraw() {
-    draw_macro_list();
-    draw_macro_cell(CellMode::Highlighted);
-    page_on_screen(redraw);
-}
-
 Line ask_name() { return prompt_line(kNameWidth, macro_list_text::name_label); }
 
 // A name given on a row past the last entry goes after the last entry, so
@@ -66,7 +60,7 @@ void select_entry(int n) {
             settings.external_macros[n] = name;
         }
     }
-    redraw();
+    draw_macro_list_whole();
 }
 
 // Returns false when the list is full (the limit message then stands).
@@ -86,7 +80,7 @@ bool insert_entry(int n) {
             settings.external_macros[n] = name;
         }
     }
-    redraw();
+    draw_macro_list_whole();
     return true;
 }
 
@@ -101,14 +95,20 @@ void delete_entry(int n) {
     for (int k = n; k < count; ++k) settings.external_macros[k] = settings.external_macros[k + 1];
     settings.external_macros[count].clear();
     --count;
-    redraw();
+    draw_macro_list_whole();
 }
 
 }  // namespace
 
+void draw_macro_list_whole() {
+    draw_macro_list();
+    draw_macro_cell(CellMode::Highlighted);
+    page_on_screen(EditorPage::MacroList);
+}
+
 void edit_external_macros() {
     cursor_row = kFirstRow;
-    redraw();
+    draw_macro_list_whole();
     bool message_shown = false;
     for (;;) {
         KeyCommand command = next_command(message_shown, Prompt::MacroListHelp);

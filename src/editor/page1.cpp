@@ -1,15 +1,11 @@
-// The editor's main loop and its first page: settings 1 to 18, the ring of
-// pages that the left and right keys walk, and the end and save questions.
-#include "console/key_input.h"
+// The first page: settings 1 to 18, the page the editor starts on and
+// comes back to.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "console/screen.h"
 #include "editor/editor.h"
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
-#include "output/console_output.h"
-#include "output/escapes.h"
 #include "settings/derived.h"
 #include "settings/setting_rows.h"
 #include "settings/settings.h"
@@ -18,11 +14,6 @@ namespace {
 
 constexpr int kPage = 1;
 constexpr std::int16_t kLastRow = last_setting_row(kPage);
-
-// The banner bar of row 1: 14 blanks, the title, blanks up to 80 columns.
-constexpr std::string_view kBannerLead = "              ";
-constexpr std::string_view kBannerTail = "                                       ";
-static_assert(kBannerLead.size() + page1_text::banner_title.size() + kBannerTail.size() == 80);
 
 CellText row_value(std::int16_t row) {
     const SettingRow& setting = setting_on_row(kPage, row);
@@ -59,7 +50,7 @@ struct Page1 {
     void edit_text_setting(SettingValue value);
     void toggle_flag(int flag);
     void select();
-    void edit_until_done();
+    PageExit edit();
 };
 
 // A header that no DOS file can carry is refused where it is typed: the old
@@ -153,133 +144,37 @@ void Page1::select() {
     }
 }
 
-// Page 2, then the board list from its first page, back and forth, until
-// the user leaves towards page 1.
-void walk_from_page2() {
-    for (;;) {
-        if (edit_page2() != PageExit::Right || settings.board_count <= 0) return;
-        if (edit_board_list(true) != PageExit::Left) return;
-    }
-}
-
-void walk_left() {
-    if (settings.board_count > 0 && edit_board_list(false) != PageExit::Left) return;
-    walk_from_page2();
-}
-
-void draw_banner() {
-    console_write(esc::kReverse);
-    console_write(kBannerLead);
-    console_write(page1_text::banner_title);
-    console_write(kBannerTail);
-    console_write(esc::kNormal);
-}
-
 // The first page, whose cursor row survives the other pages.
 Page1 page1;
-void (*page_drawing)() = nullptr;
 
-void draw_page1_whole() {
-    draw_page1();
-    draw_value_cell(page1.row, CellMode::Highlighted, page1.cell);
-    page_on_screen(draw_page1_whole);
-}
-
-// After a stop or a resize the terminal shows nothing of the editor: the
-// whole screen is drawn again, the prompt area as it stood. A terminal made
-// too small for the page shows why instead, and keys wait till it fits.
-bool repaint_editor() {
-    if (!screen_fits_pages()) return false;
-    clear_screen(2);
-    draw_banner();
-    if (page_drawing != nullptr) repaint_under_prompt(page_drawing);
-    return true;
-}
-
-void Page1::edit_until_done() {
-    for (bool done = false; !done;) {
+PageExit Page1::edit() {
+    for (;;) {
         KeyCommand command = next_command(message_shown, Prompt::Page1Help);
         switch (command) {
             case KeyCommand::Up: move(-1); break;
             case KeyCommand::Down: move(+1); break;
             case KeyCommand::Select: select(); break;
-            case KeyCommand::Left:
-            case KeyCommand::Right:
-                if (command == KeyCommand::Left) {
-                    walk_left();
-                } else {
-                    walk_from_page2();
-                }
-                draw_page1_whole();
-                break;
-            case KeyCommand::Quit:
-                // The warning that nothing can be saved stands only while
-                // the log header is empty.
-                show_prompt(settings.log_header.empty() ? Prompt::AskEndUnsaved : Prompt::AskEnd);
-                done = read_yes_no();
-                if (!done) show_prompt(Prompt::Page1Help);
-                break;
+            case KeyCommand::Left: return PageExit::Left;
+            case KeyCommand::Right: return PageExit::Right;
+            case KeyCommand::Quit: return PageExit::Quit;
             default: break;
         }
     }
-}
-
-void enter_screen(bool transcript) {
-    if (transcript) console_write(esc::kTranscriptEnter);
-    console_enter_full_screen();
-    set_cursor_visible(false);
-    clear_screen(2);
-    draw_banner();
-    draw_page1_whole();
-}
-
-// What is written after this (the save's reports) stands below the shell's
-// lines, not on the editor's page.
-void leave_screen(bool transcript) {
-    clear_screen(2);
-    set_cursor_visible(true);
-    if (transcript) console_write(esc::kTranscriptLeave);
-    console_leave_full_screen();
 }
 
 }  // namespace
 
 void draw_page1() { draw_settings_rows(kPage, row_value, Prompt::Page1Help); }
 
-void page_on_screen(void (*draw_whole)()) { page_drawing = draw_whole; }
+void draw_page1_whole() {
+    draw_page1();
+    draw_value_cell(page1.row, CellMode::Highlighted, page1.cell);
+    page_on_screen(EditorPage::Page1);
+}
 
-bool run_editor(SaveLauncher save) {
-    if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
-        run_options.detect_xscript = detect_transcript();
-    bool transcript = run_options.detect_xscript;
+void start_page1() {
     page1 = Page1{};
     page1.cell = row_value(page1.row);
-    Repaint outer = set_repaint(repaint_editor);
-    enter_screen(transcript);
-
-    for (;;) {
-        page1.edit_until_done();
-        bool wanted = false;
-        if (!settings.log_header.empty()) {
-            show_prompt(Prompt::AskSave);
-            wanted = read_yes_no();
-        }
-        leave_screen(transcript);
-        if (!wanted) {
-            set_repaint(outer);
-            return false;
-        }
-        FileReport report = save();
-        if (report.ok()) {
-            set_repaint(outer);
-            return true;
-        }
-        // A failed save loses no edit: the page comes back with the report
-        // in the prompt area, and after a key the user can mend the cause
-        // and save again.
-        enter_screen(transcript);
-        show_message(report.message, report.cause);
-        read_key();
-        show_prompt(Prompt::Page1Help);
-    }
 }
+
+PageExit edit_page1() { return page1.edit(); }

@@ -30,12 +30,6 @@ struct Page2Cursor {
 
 Page2Cursor cursor;
 
-void draw_page2_whole() {
-    draw_page2();
-    draw_value_cell(cursor.row, CellMode::Highlighted, cursor.cell);
-    page_on_screen(draw_page2_whole);
-}
-
 // Simfile, Genfile, Padfile and Txtfile processing exclude one another:
 // after a change of one of them the first other one that is on goes off.
 void keep_file_kinds_exclusive(int changed) {
@@ -109,7 +103,7 @@ void toggle_flag(int flag) {
                 on = settings.external_macro_count > 0;
                 // The caller draws the cursor's cell.
                 draw_page2();
-                page_on_screen(draw_page2_whole);
+                page_on_screen(EditorPage::Page2);
             }
             return;
         case kChainMacro:
@@ -138,6 +132,12 @@ std::string_view next_protocol(std::string_view current) {
 }
 
 void draw_page2() { draw_settings_rows(kPage, row_value, Prompt::Page2Help); }
+
+void draw_page2_whole() {
+    draw_page2();
+    draw_value_cell(cursor.row, CellMode::Highlighted, cursor.cell);
+    page_on_screen(EditorPage::Page2);
+}
 
 PageExit edit_page2() {
     cursor.row = kFirstSettingRow;

@@ -17,14 +17,29 @@ bool read_yes_no();
 // the prompt area gives way to the page's key help first.
 KeyCommand next_command(bool& message_shown, Prompt help);
 
-// Names the page that the screen shows, by the function that draws it again
-// whole (rows and cursor cell) after the terminal lost the screen. Each page
-// names itself where it has just drawn itself whole.
-void page_on_screen(void (*draw_whole)());
+// The pages below the banner; none before the first is drawn.
+enum class EditorPage : std::uint8_t { None, Page1, Page2, BoardList, MacroList };
+
+// Names the page that the screen shows: the one a repaint draws again after
+// the terminal lost the screen. Each page names itself where it has just
+// drawn itself whole.
+void page_on_screen(EditorPage page);
+
+// Each page drawn whole as it stands: its rows, its key help and the
+// cursor's cell.
+void draw_page1_whole();
+void draw_page2_whole();
+void draw_board_list_whole();
+void draw_macro_list_whole();
 
 // The column where the values of the settings pages start.
 inline constexpr std::int16_t kValueColumn = 41;
 
+// Page 1 starts with its cursor on the first row; it keeps the row while
+// the other pages are shown. Editing it returns on the left and right keys
+// and on Q, which leaves the end question to the caller.
+void start_page1();
+PageExit edit_page1();
 PageExit edit_page2();
 PageExit edit_board_list(bool start_at_first_page);
 void edit_external_macros();

@@ -8,11 +8,6 @@ RunOptions run_options;
 
 void init_settings() {
     tool_config = ToolConfig{};
-    tool_config.machine = MachineType::PC98;
-    tool_config.key_left = 8;
-    tool_config.key_right = 12;
-    tool_config.key_up = 11;
-    tool_config.key_down = 10;
     tool_config.version.clear();
 
     settings = PilotSettings{};

@@ -76,6 +76,7 @@ struct PilotSettings {
 
 enum class MachineType : std::uint8_t { PC98 = 0, DOSV = 1 };
 
+// Until VELMIR.CFG says otherwise: a PC-98 and its cursor keys.
 struct ToolConfig {
     Text<4> version;
     std::uint16_t key_left = 8;

@@ -2,6 +2,8 @@
 // scripted console and read back from the virtual screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -518,6 +520,9 @@ VirtualScreen repainted() {
 TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
     const std::string input_row = sjis("    入力 >");
     const std::string kHelpRow23 = sjis("        [RET][SPACE]: 変更  [Q]: 終了");
+    // The report's texts outlive the save that returns them.
+    const std::string report_message = sjis("\a設定結果を書き込めません.");
+    const std::string report_cause = sjis("原因がどこかにないか調べて下さい.");
     struct Case {
         const char* name;
         std::vector<std::string> before;  // keys before the stop
@@ -525,6 +530,7 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         std::string shown;
         int highlighted;  // the cursor's cell, or 0
         int highlight_column;
+        bool save_fails = false;
     } cases[] = {
         // A text prompt comes back with what had been typed.
         {"prompt", {"2", "2", " ", "ab"}, 23, input_row + "ab", 5, 41},
@@ -535,12 +541,17 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         {"board list", {"4", "2"}, 3, " 0001 " + sjis("掲示板"), 4, 51},
         {"macro list", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "2"}, 4, sjis("            [ 外部マクロ 2 ] :"), 4, 32},
         {"after the ring", {"6", "4", "2"}, 23, kHelpRow23, 4, 41},
+        // Back from the macro list: page 2 again, not the list.
+        {"page 2 after the macro list", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "q"}, 23, sjis("        [RET][SPACE]: 変更  [Q]: 戻る"), 16, 41},
+        // The report of a failed save stands until its key.
+        {"failed save", {"2", "q", "y", "y"}, 23, report_cause, 4, 41, true},
     };
     for (const Case& c : cases) {
         SetUp();
         settings.board_count = 2;
         settings.boards[1].title = sjis("0001 掲示板");
         settings.boards[2].title = "0002 B";
+        if (c.save_fails) failed_saves.push_back(write_failure(report_message, report_cause));
         for (const std::string& k : c.before) script::keys(k);
         script::continued();
         EditorRun r = run();
@@ -559,6 +570,21 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
             EXPECT_EQ(s.cursor_col(), 13);
         }
     }
+}
+
+// A terminal made too small while the page waits shows why; the keys typed
+// then are not taken blind on a page nobody sees.
+TEST_F(Page1Test, KeysWaitWhileTheTerminalIsTooSmall) {
+    script::set_console_size(60, 20);
+    script::continued();
+    keys("222222222 ");  // down to setting 10 and switch it
+    bool before[sizeof settings.options / sizeof settings.options[0]];
+    std::copy(std::begin(settings.options), std::end(settings.options), before);
+    EXPECT_EQ(run().code, 1);
+    EXPECT_TRUE(std::equal(std::begin(settings.options), std::end(settings.options), before));
+    VirtualScreen s = repainted();
+    EXPECT_NE(s.row(1).find("80x25"), std::string::npos);
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.row(row), "") << row;
 }
 
 TEST_F(Page1Test, PromptAfterAStopTakesTheRestOfTheLine) {

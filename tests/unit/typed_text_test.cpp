@@ -146,4 +146,36 @@ TEST(AmbiguousWidth, CodePointsAndWhatTheProbeLearns) {
     }
 }
 
+// A host name is written as the host spells it only when it is UTF-8 the
+// program cannot spell: whole characters, one beyond ASCII, no control byte.
+TEST(HostNames, Utf8NamesAndTheLocalesThatNameUtf8) {
+    struct Name {
+        std::string_view name;
+        bool utf8;
+    } names[] = {
+        {"\xe6\x97\xa5\xe8\xa8\x98.txt", true},
+        {"caf\xc3\xa9", true},
+        {"\xf0\x9f\x93\x81", true},
+        {"plain.txt", false},           // nothing beyond ASCII
+        {"", false},
+        {std::string_view("caf\xc3\xa9", 4), false},  // cut off where the name ends
+        {"\xc3" "a", false},            // no continuation byte
+        {"\xe6\x97" "x", false},
+        {"\x93\xfa\x8b\x4c", false},    // cp932, not UTF-8
+        {"\xc3\xa9\ttab", false},       // a control byte
+        {"\xc3\xa9\x7f", false},
+    };
+    for (const Name& n : names) EXPECT_EQ(is_utf8_name(n.name), n.utf8) << ::testing::PrintToString(n.name);
+
+    struct Locale {
+        std::string value;
+        bool utf8;
+    } locales[] = {
+        {"ja_JP.UTF-8", true}, {"ja_JP.utf8", true}, {"C.UTF8", true}, {"en_US.Utf-8@euro", true},
+        {"UTF-8", true},       {"ja_JP.eucJP", false}, {"ja_JP.SJIS", false}, {"C", false},
+        {"", false},           {"UTF-", false},        {"utf 8", false},
+    };
+    for (const Locale& l : locales) EXPECT_EQ(locale_value_names_utf8(l.value), l.utf8) << l.value;
+}
+
 }  // namespace

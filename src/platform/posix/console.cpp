@@ -11,7 +11,6 @@
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -199,14 +198,6 @@ void enter_key_mode() {
 
 // ---- output -------------------------------------------------------------------
 
-bool contains_ignoring_case(const char* text, const char* part) {
-    std::size_t n = std::strlen(part);
-    for (; *text != '\0'; ++text) {
-        if (strncasecmp(text, part, n) == 0) return true;
-    }
-    return false;
-}
-
 // The terminal's character set is what the user's locale variables name,
 // whether or not that locale is installed here: LANG=ja_JP.UTF-8 on a
 // machine without it still means a UTF-8 terminal.
@@ -214,7 +205,7 @@ bool locale_names_utf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0') continue;
-        return contains_ignoring_case(value, "UTF-8") || contains_ignoring_case(value, "utf8");
+        return locale_value_names_utf8(value);
     }
     return false;
 }
@@ -441,31 +432,6 @@ void console_write_text(std::string_view cp932) {
     }
     buf.flush();
 }
-
-namespace {
-
-// A name made of whole UTF-8 characters with at least one beyond ASCII and
-// no control byte: one the host spells in UTF-8 and the program does not.
-bool is_utf8_name(std::string_view name) {
-    bool beyond_ascii = false;
-    for (std::size_t i = 0; i < name.size();) {
-        unsigned char b = static_cast<unsigned char>(name[i]);
-        if (b < 0x80) {
-            if (is_control_byte(b)) return false;
-            ++i;
-            continue;
-        }
-        std::size_t len = utf8_length(b);
-        if (len == 1 || i + len > name.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
-        beyond_ascii = true;
-        i += len;
-    }
-    return beyond_ascii;
-}
-
-}  // namespace
 
 bool console_write_host_name(std::string_view name) {
     check_output();
