@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code != -1) fuzz::fail("the reader ended the program on a readable file");
     if (settings.text_directory.view() != send) fuzz::fail("send directory differs", settings.text_directory);
     if (settings.macro_directory.view() != macro) fuzz::fail("macro directory differs", settings.macro_directory);
-    check_directory(settings.text_directory.view());
-    check_directory(settings.macro_directory.view());
+    check_directory(settings.text_directory);
+    check_directory(settings.macro_directory);
     return 0;
 }
