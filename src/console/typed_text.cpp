@@ -41,13 +41,8 @@ bool is_utf8_name(std::string_view name) {
 namespace {
 
 bool contains_ignoring_ascii_case(std::string_view text, std::string_view part) {
-    for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
-        std::size_t k = 0;
-        while (k < part.size() && lower_ascii(static_cast<unsigned char>(text[at + k])) ==
-                                      lower_ascii(static_cast<unsigned char>(part[k])))
-            ++k;
-        if (k == part.size()) return true;
-    }
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (equal_ignoring_ascii_case(text.substr(at, part.size()), part)) return true;
     return false;
 }
 

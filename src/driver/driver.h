@@ -37,8 +37,9 @@ HostPath user_config_folder();
 // path comes back expanded and lower-cased, or empty.
 HostPath search_config_file(std::string_view name, std::string_view user_folder = {});
 
-// Writes the launcher: the .MAC, then the .MBC, or neither when the compiled
-// form would not fit; the first failure ends it and comes back.
+// Writes the launcher pair: both temporaries complete before either is put
+// in place, and neither when the compiled form would not fit; the first
+// failure ends it and comes back.
 FileReport save_launcher();
 
 // Tells the console the machine and the arrow keys of the tool

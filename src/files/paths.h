@@ -34,8 +34,8 @@ inline constexpr std::size_t kHostPathBytes = HostPath::capacity + 1;
 // the host cannot tell it.
 HostPath program_directory();
 
-// Joins a search-list entry and a file name with "/" unless the entry
-// already ends in a separator.
+// Joins a search-list entry and a file name with the host's separator
+// unless the entry already ends in a separator.
 HostPath join_path(std::string_view directory, std::string_view name);
 
 // True for an existing file that is not a directory.

@@ -62,7 +62,7 @@ void write_colours(std::string_view seq) {
 }
 
 bool is_colour_sequence(std::string_view seq) {
-    return seq.size() >= 3 && seq.size() <= 64 && byte_at(seq, 1) == '[' && seq.back() == 'm';
+    return seq.size() <= Text<64>::capacity && colour_sequence_end(seq, 0) == seq.size();
 }
 
 void write_sequence(std::string_view seq) {
@@ -132,6 +132,22 @@ void console_write(std::string_view bytes) {
 }
 
 void console_write_name(std::string_view name) {
+    // A host whose separator is "\" shows no other: a "/" typed or joined
+    // is shown as "\", unless it follows a lead byte that lost its second
+    // byte (the two would show as one character). Its names are the
+    // program's own bytes. Elsewhere the path is shown as it was given.
+    const char separator = platform::path_separator();
+    if (separator != '/') {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (name[i] != '/' || lead_waits_before(name, i)) continue;
+            console_write(name.substr(from, i - from));
+            console_write(std::string_view(&separator, 1));
+            from = i + 1;
+        }
+        console_write(name.substr(from));
+        return;
+    }
     if (!name.empty() && !platform::console_write_host_name(name)) console_write(name);
 }
 

@@ -9,9 +9,10 @@
 // the console driver's sequences that a terminal takes differently (see
 // output/escapes.h).
 void console_write(std::string_view bytes);
-// Writes a path as the host has it: a name the host spells in another
-// character set (UTF-8 under a UTF-8 locale) in the console's form, any
-// other as console_write writes it.
+// Writes a path as the host has it: with the host's own separator alone
+// where that is "\", a name the host spells in another character set
+// (UTF-8 under a UTF-8 locale) in the console's form, any other as
+// console_write writes it.
 void console_write_name(std::string_view name);
 
 // The editor's pages go to the terminal's alternate screen, so that the

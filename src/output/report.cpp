@@ -2,28 +2,11 @@
 
 #include "output/console_output.h"
 #include "output/report_texts.h"
-#include "platform/host.h"
 #include "text/text.h"
 
 void report_start(std::string_view label, std::string_view path) {
     console_write(label);
-    // A host whose separator is "\" shows no other: a "/" typed or joined
-    // is shown as "\", unless it follows a lead byte that lost its second
-    // byte (the two would show as one character). Elsewhere the path is
-    // shown as it was given.
-    const char separator = platform::path_separator();
-    std::size_t from = 0;
-    for (std::size_t i = 0; separator != '/' && i < path.size(); ++i) {
-        if (path[i] != '/' || lead_waits_before(path, i)) continue;
-        console_write(path.substr(from, i - from));
-        console_write(std::string_view(&separator, 1));
-        from = i + 1;
-    }
-    if (from == 0) {
-        console_write_name(path);
-    } else {
-        console_write(path.substr(from));
-    }
+    console_write_name(path);
     console_write(report_text::wait_suffix);
 }
 

@@ -154,7 +154,7 @@ FileReport write_opened_macro_source(files::OutputFile& file) {
     write_body(file);
     write_board_block(file);
     // Only a complete file replaces the old one.
-    return report_written(files::finish_output(file) && files::place_output(file), source_failure());
+    return report_written(files::commit_output(file), source_failure());
 }
 
 FileReport write_macro_source() {

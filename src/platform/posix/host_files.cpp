@@ -20,7 +20,9 @@ namespace VELMIR_HOST_NAMESPACE {
 
 using namespace platform;  // the boundary's types
 
-void remove_temporaries_now();  // platform/posix/temporaries.h
+// Defined in this file's namespace, which the tests' fault fake renames
+// (platform/host_namespace.h); the console calls it as platform's.
+void remove_temporaries_now();
 
 namespace {
 
