@@ -116,10 +116,14 @@ FileReport prepare_binary_macro(files::OutputFile& file) {
 }
 
 FileReport place_binary_macro(files::OutputFile& file) {
+    // Only a complete file replaces the old one.
+    return binary_macro_placed(files::place_output(file));
+}
+
+FileReport binary_macro_placed(bool placed) {
     // The console shows the extension in lower case.
     report_start(creating, launcher_path(shown_extension));
-    // Only a complete file replaces the old one.
-    return report_written(files::place_output(file), create_failure());
+    return report_written(placed, create_failure());
 }
 
 FileReport write_binary_macro() {

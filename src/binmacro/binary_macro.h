@@ -47,3 +47,5 @@ FileReport write_binary_macro();
 // progress line and the putting in place.
 FileReport prepare_binary_macro(files::OutputFile& file);
 FileReport place_binary_macro(files::OutputFile& file);
+// The progress line of a file the pair put in place, or failed to.
+FileReport binary_macro_placed(bool placed);

@@ -2,6 +2,7 @@
 
 #include "binmacro/binary_macro.h"
 #include "boardlog/board_import.h"
+#include "check/check.h"
 #include "config/config.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
@@ -19,7 +20,7 @@ namespace {
 void show_usage() {
     using namespace driver_text;
     for (std::string_view line : {usage_1, usage_2, std::string_view{}, usage_4, usage_5, usage_6, usage_7,
-                                  usage_8, usage_9})
+                                  usage_8, usage_9, usage_check})
         console_line(line);
 }
 
@@ -121,11 +122,34 @@ bool load_terminal_config() {
 }
 
 bool load_settings() {
-    HostPath& name = run_options.settings_name;
-    if (name.empty()) {
+    if (run_options.settings_name.empty()) {
         new_macro_defaults();
         return true;
     }
+    settings_source_path();
+    return shown(read_macro_source(run_options.settings_name));
+}
+
+// Check mode reads VELMIR.CFG when there is one and never writes it: a
+// missing or older one leaves the defaults, with no questionnaire.
+bool load_tool_config_to_check() {
+    HostPath found = search_config_file(driver_text::tool_config_name, user_config_folder());
+    return found.empty() || shown(read_tool_config(found));
+}
+
+// The pair that a save from the command line would write, or with no
+// settings file every pair of the macro folder.
+int run_check_mode() {
+    if (!load_tool_config_to_check() || !load_terminal_config()) return 1;
+    bool in_step = run_options.settings_name.empty() ? check_folder(settings.macro_directory)
+                                                     : check_launcher(settings_source_path());
+    return in_step ? 0 : 1;
+}
+
+}  // namespace
+
+HostPath& settings_source_path() {
+    HostPath& name = run_options.settings_name;
     SplitName split = split_name(name);
     bool has_dot = split.name.find('.') != std::string_view::npos;
     if (!split.directory.empty()) {
@@ -136,7 +160,22 @@ bool load_settings() {
         name = joined;
     }
     if (!has_dot) name.append(driver_text::default_extension);
-    return shown(read_macro_source(name));
+    return name;
+}
+
+namespace {
+
+// The .MAC's progress line stands with "Wait" while both files are put in
+// place; the lines end once they are. After a failed second rename the new
+// .MAC stands beside the old .MBC, and the .MBC's failure is reported.
+FileReport place_launcher_pair(files::OutputFile& source, files::OutputFile& binary) {
+    files::PairPlaced placed = files::place_pair(source, binary);
+    if (placed == files::PairPlaced::Neither) {
+        report_error_mark();
+        return macro_source_failure();
+    }
+    report_completed();
+    return binary_macro_placed(placed == files::PairPlaced::Both);
 }
 
 // Searched boards whose passwords fit in none of the three lists are not in
@@ -171,7 +210,7 @@ bool is_option(std::string_view arg) {
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
     if (arg[0] == '-') return true;
     HostPath option = lower_sjis_path(arg.substr(1));
-    if (option == "?" || option == "c" || option == "k" || option == "x") return true;
+    if (option == "?" || option == "c" || option == "k" || option == "x" || option == "v") return true;
     if (files::is_regular_file(arg)) return false;
     if (contains(split_name(arg).name, ".")) return true;
     HostPath with_extension(arg);
@@ -205,21 +244,28 @@ FileReport save_launcher() {
     static files::OutputFile source, binary;
     // The terminal reads the two files together: both temporaries are
     // complete before either is put in place, and a failure until then
-    // leaves both old files. The small .MBC is finished first, so that
-    // each progress line says "Completed" only once its file is in place.
+    // leaves both old files. A save into the same folder waits for this
+    // one. The console is written before the two renames and after them,
+    // never between: a console that blocks or is gone cannot leave a new
+    // .MAC beside an old .MBC, and a closed one does not stop the save.
     FileReport report = check_binary_macro_fits();
+    if (!report.ok()) return report;
+    platform::console_keep_going(true);
+    platform::FileHandle lock;
+    if (!files::lock_pair_folder(launcher_path(driver_text::source_extension), lock))
+        report = write_failure(driver_text::pair_locked, driver_text::pair_locked_cause);
     if (report.ok()) report = open_macro_source(source);
     if (report.ok()) report = prepare_binary_macro(binary);
-    if (report.ok()) report = write_opened_macro_source(source);
-    // From here only the second rename can fail: the new .MAC then stands
-    // beside the old .MBC, and the .MBC's failure is reported.
-    if (report.ok()) report = place_binary_macro(binary);
+    if (report.ok()) report = fill_macro_source(source);
+    if (report.ok()) report = place_launcher_pair(source, binary);
+    files::unlock_pair_folder(lock);
     if (!report.ok()) {
         files::discard_output(source);
         files::discard_output(binary);
-        return report;
+    } else {
+        warn_of_left_out_boards();
     }
-    warn_of_left_out_boards();
+    platform::console_keep_going(run_options.command_line_mode);
     return report;
 }
 
@@ -233,6 +279,7 @@ bool parse_command_line(int argc, const char* const* argv) {
             if (option == "k") run_options.navo_mode = true;
             if (starts_with(option, "l")) run_options.board_log_name = option.view().substr(1);
             if (option == "x") run_options.detect_xscript = false;
+            if (option == "v") run_options.check_mode = true;
         } else if (run_options.settings_name.empty()) {
             run_options.settings_name = lower_sjis_path(arg);
         }
@@ -297,6 +344,12 @@ int run_program(int argc, const char* const* argv) {
         show_usage();
         return 1;
     }
+    // The check writes nothing and asks nothing; it runs on any console.
+    if (run_options.check_mode) {
+        platform::console_keep_going(true);
+        return run_check_mode();
+    }
+    if (run_options.command_line_mode) platform::console_keep_going(true);
     // Before any question is asked or file read: the editor could not show it.
     if (!run_options.command_line_mode) refuse_unfit_console();
     if (!load_tool_config()) return 1;

@@ -28,6 +28,12 @@ struct SplitName {
 };
 SplitName split_name(std::string_view path);
 
+// The settings file's host path as a save from the command line reads it:
+// a bare name in the macro directory, ".mac" added to a name without a dot,
+// and the name's own folder made the macro directory. Settles
+// run_options.settings_name in that form and gives it back.
+HostPath& settings_source_path();
+
 // The user's own folder for VELMIR.CFG ("velmir" in the host's folder for
 // configuration files), without a final separator; empty when there is none.
 HostPath user_config_folder();

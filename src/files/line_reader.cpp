@@ -236,6 +236,7 @@ ReadResult read_line_view(TextReader& r, std::string_view& line) {
         std::size_t start = r.pos;
         bool started = r.holding || stop != start;
         line = r.holding ? r.held.view() : std::string_view(r.bytes + start, kept(stop - start));
+        r.cut = r.holding || stop - start > Line::capacity;
         r.holding = false;
         if (stop == r.end) {  // the last line has no line end
             r.pos = r.end;

@@ -49,6 +49,7 @@ struct TextReader {
     bool holding = false;       // `held` has the kept start of an over-long line
     bool has_sub = false;       // the last read holds a 1Ah byte
     bool carry = false;         // the byte read before the last read is a line end
+    bool cut = false;           // the last line given was longer than 255 bytes
     Line held;
     WatchSet watch;
     std::uint64_t ends[kWords];

@@ -84,4 +84,56 @@ bool place_output(OutputFile& file) {
 
 bool commit_output(OutputFile& file) { return finish_output(file) && place_output(file); }
 
+namespace {
+
+// A save waits this long for another one into the same folder: far more
+// than a save takes.
+constexpr int kPairLockWaitMs = 10000;
+
+// The folder part of a host path, NUL-terminated.
+void folder_of(const char* path, char* folder) {
+    std::size_t n = directory_length(path);
+    std::memcpy(folder, path, n);
+    folder[n] = '\0';
+}
+
+}  // namespace
+
+bool lock_pair_folder(std::string_view path, platform::FileHandle& lock) {
+    lock = {};
+    char resolved[HostPath::capacity + 1];
+    // A path that names no folder has nothing to lock; its create fails.
+    if (!resolve_path(path, resolved, sizeof resolved)) return true;
+    char folder[sizeof resolved];
+    folder_of(resolved, folder);
+    if (!platform::lock_folder(folder, kPairLockWaitMs, lock)) return false;
+    platform::remove_stale_temporaries(folder);
+    return true;
+}
+
+void unlock_pair_folder(platform::FileHandle& lock) {
+    if (lock.open()) platform::unlock_folder(lock);
+}
+
+PairPlaced place_pair(OutputFile& first, OutputFile& second) {
+    platform::hold_ending_signals(true);
+    bool first_placed = place_output(first);
+    bool second_placed = first_placed && place_output(second);
+    platform::hold_ending_signals(false);
+    if (!first_placed) {
+        discard_output(second);
+        return PairPlaced::Neither;
+    }
+    // The files are in place either way; a folder that cannot be synced
+    // keeps them as the file system keeps any rename. A link may have put
+    // the second file in a folder of its own.
+    char folder[sizeof first.target];
+    char second_folder[sizeof second.target];
+    folder_of(first.target, folder);
+    folder_of(second.target, second_folder);
+    (void)platform::sync_directory(folder);
+    if (second_placed && std::strcmp(folder, second_folder) != 0) (void)platform::sync_directory(second_folder);
+    return second_placed ? PairPlaced::Both : PairPlaced::OnlyFirst;
+}
+
 }  // namespace files

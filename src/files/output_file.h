@@ -39,6 +39,20 @@ bool place_output(OutputFile& file);
 bool commit_output(OutputFile& file);
 // Drops the temporary file, if there is one, and leaves the old file.
 void discard_output(OutputFile& file);
+// The lock of a save of the launcher pair into the folder of `path` (a file
+// of the pair), held from before its temporaries are made until they are in
+// place, so that two saves never mix their files; once it is held, the
+// temporaries a killed save left there are removed. False when another save
+// keeps it longer than a save takes.
+bool lock_pair_folder(std::string_view path, platform::FileHandle& lock);
+void unlock_pair_folder(platform::FileHandle& lock);
+// How putting the pair in place ended.
+enum class PairPlaced { Both, Neither, OnlyFirst };
+// Puts two finished files in place one right after the other, with nothing
+// between the renames (the ending signals held across them), then syncs the
+// folder, so that the new pair survives a power loss. A failure of the
+// first rename drops both temporaries and keeps both old files.
+PairPlaced place_pair(OutputFile& first, OutputFile& second);
 // A temporary file stands ready for the target.
 inline bool output_pending(const OutputFile& file) { return file.temp[0] != '\0'; }
 

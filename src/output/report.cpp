@@ -4,15 +4,28 @@
 #include "output/report_texts.h"
 #include "text/text.h"
 
+namespace {
+
+bool progress_held = false;
+
+}  // namespace
+
+void hold_progress_lines(bool on) { progress_held = on; }
+
 void report_start(std::string_view label, std::string_view path) {
+    if (progress_held) return;
     console_write(label);
     console_write_name(path);
     console_write(report_text::wait_suffix);
 }
 
-void report_completed() { console_line(report_text::completed); }
+void report_completed() {
+    if (!progress_held) console_line(report_text::completed);
+}
 
-void report_error_mark() { console_line(report_text::error_mark); }
+void report_error_mark() {
+    if (!progress_held) console_line(report_text::error_mark);
+}
 
 void console_line(std::string_view text) {
     console_write(text);

@@ -35,6 +35,10 @@ inline FileReport write_failure(std::string_view message, std::string_view cause
 // Writes the report's lines.
 void show_report(const FileReport& report);
 
+// While on, the progress lines (report_start, report_completed,
+// report_error_mark) are left out: check mode shows one line of its own for
+// each file it reads.
+void hold_progress_lines(bool on);
 // Writes label + path + "\" ... Wait", without a line end; the path as the
 // host names it (console_write_name).
 void report_start(std::string_view label, std::string_view path);

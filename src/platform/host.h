@@ -118,6 +118,35 @@ bool close_written(FileHandle& file);
 bool put_in_place(const char* temp, const char* target);
 void remove_file(const char* path);
 
+// ---- the launcher pair --------------------------------------------------------
+// Saves of the pair into one folder take turns, and nothing but its two
+// renames may come between them.
+
+// Takes the advisory lock of saves into `directory` (with its final
+// separator, or ""), waiting at most timeout_ms while another save holds it;
+// false when it stays held. A folder that cannot be opened or locked is
+// saved into unlocked (its save fails on its own, or the file system has
+// no locks). It leaves no file behind.
+bool lock_folder(const char* directory, int timeout_ms, FileHandle& lock);
+void unlock_folder(FileHandle& lock);
+// Removes the temporary files an earlier save that was killed left in
+// `directory`: the user's own files of the temporaries' pattern. Only while
+// the folder's lock is held.
+void remove_stale_temporaries(const char* directory);
+// Holds INT, TERM, HUP and QUIT (on Windows the console's control events)
+// back while on; one that came meanwhile acts once they are let go.
+void hold_ending_signals(bool on);
+// Writes the folder's entries (the renames) to the disk.
+bool sync_directory(const char* directory);
+
+// ---- directory entries ---------------------------------------------------------
+
+// The names in a directory ("" for the current one), one at a time; "." and
+// ".." are left out, and so is a name a HostPath cannot hold.
+bool open_directory(const char* directory, FileHandle& listing);
+bool next_directory_entry(FileHandle listing, HostPath& name);  // false after the last
+void close_directory(FileHandle& listing);
+
 // ---- time --------------------------------------------------------------------
 
 struct DateTime {
@@ -151,6 +180,11 @@ bool console_takes_sequences();
 // Bytes the host writes to the console on every way out (normal end, error
 // exit, a signal, stopping), at most 64; "" for none.
 void console_set_restore(std::string_view bytes);
+// While on, a console write that fails (a closed pipe) ends nothing: the
+// console is given up and the run goes on, so that a save completes; the
+// program then ends with exit code 2 and a report on the error output at
+// its end, or at once when this is switched off again.
+void console_keep_going(bool on);
 // The console's size in characters; false (or zeros) when it reports none.
 bool console_size(int& columns, int& rows);
 

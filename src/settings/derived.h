@@ -53,6 +53,9 @@ struct MacroVariable {
     bool free_text;          // typed by the user: escaped in the macro source
 };
 inline constexpr int kMacroVariableCount = 18;
+// Their letters, in that order.
+inline constexpr std::string_view kLauncherVariableNames = "xyzABCUVWXYZIPkLMJ";
+static_assert(kLauncherVariableNames.size() == kMacroVariableCount);
 
 struct LauncherValues {
     Line option_codes;

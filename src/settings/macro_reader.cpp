@@ -15,9 +15,45 @@ namespace {
 
 files::TextReader reader;
 FileReport failure;
+ReadNotes* notes = nullptr;
+long line_number = 0;
+
+void note(ReadNoteKind kind, char name = 0) {
+    if (notes == nullptr) return;
+    if (notes->count == ReadNotes::kKept) {
+        ++notes->more;
+        return;
+    }
+    notes->notes[notes->count++] = {line_number, kind, name};
+}
 
 // Reads the next line; false at the end of the file, and after a failure.
-bool next_line(Line& line) { return next_reported_line(reader, line, failure, read_failed); }
+bool next_line(Line& line) {
+    if (!next_reported_line(reader, line, failure, read_failed)) return false;
+    ++line_number;
+    if (reader.cut) note(ReadNoteKind::LineCut);
+    return true;
+}
+
+// A value into its field; what the field's limit cuts off is noted, and so
+// is a cut that leaves the first byte of a double-byte character.
+template <std::size_t N>
+void take(Text<N>& field, std::string_view value, char name) {
+    field = value;
+    if (value.size() <= N) return;
+    note(ReadNoteKind::ValueCut, name);
+    if (whole_characters(field).size() != field.size()) note(ReadNoteKind::HalfCharacter, name);
+}
+
+// A value line ("$Q = ...") of a letter no launcher sets: a typing slip the
+// reader passes over without a word.
+void note_unknown_name(std::string_view line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos || line[at] != variable_mark[0] || at + 1 >= line.size()) return;
+    char name = line[at + 1];
+    if (!starts_with(line.substr(at + 2), key_equals)) return;
+    if (kLauncherVariableNames.find(name) == std::string_view::npos) note(ReadNoteKind::UnknownName, name);
+}
 
 bool has_key(std::string_view line, char name) { return contains(line, variable_key(name)); }
 
@@ -55,7 +91,9 @@ void read_external_macros(std::string_view value) {
         bool last = semicolon == std::string_view::npos;
         bool fits = last || piece.size() <= Text<12>::capacity;
         if (fits && settings.external_macro_count < kMaxExternalMacros)
-            settings.external_macros[++settings.external_macro_count] = piece;
+            take(settings.external_macros[++settings.external_macro_count], piece, 'L');
+        else
+            note(ReadNoteKind::ValueCut, 'L');
         if (last) break;
         value.remove_prefix(semicolon + 1);
     }
@@ -65,7 +103,10 @@ void read_external_macros(std::string_view value) {
 // writer's: mark at 1, "$" at 2, password 3 to 10, title from 11.
 void read_board_line(std::string_view line) {
     // The table has 100 rows; board lines beyond them are ignored.
-    if (settings.board_count >= kMaxBoards) return;
+    if (settings.board_count >= kMaxBoards) {
+        note(ReadNoteKind::BoardBeyond);
+        return;
+    }
     BoardEntry& board = settings.boards[++settings.board_count];
     board = BoardEntry{};
     board.search = line[1] == search_on[0];
@@ -73,9 +114,9 @@ void read_board_line(std::string_view line) {
     if (line.size() > 2 && line[2] == variable_mark[0]) {
         std::string_view password = line.substr(3, 8);
         if (password != no_password) board.password = without_nul_bytes(strip_blanks(password));
-        board.title = without_nul_bytes(line.size() > 11 ? line.substr(11) : std::string_view{});
+        take(board.title, without_nul_bytes(line.size() > 11 ? line.substr(11) : std::string_view{}), 0);
     } else {
-        board.title = without_nul_bytes(line.substr(2));
+        take(board.title, without_nul_bytes(line.substr(2)), 0);
     }
 }
 
@@ -96,31 +137,33 @@ void read_source_line(std::string_view line) {
         std::size_t at = line.find(version_word);
         settings.source_version = strip_blanks(line.substr(at + version_word.size()));
     } else if (has_key(line, 'x')) {
-        settings.log_header = value;
+        take(settings.log_header, value, 'x');
     } else if (has_key(line, 'y')) {
-        settings.text_directory = unescape_macro_text(value);
+        take(settings.text_directory, unescape_macro_text(value), 'y');
     } else if (has_key(line, 'z')) {
         read_option_codes(value);
     } else if (has_key(line, 'k')) {
-        settings.transfer_file = value;
+        take(settings.transfer_file, value, 'k');
     } else if (has_key(line, 'I')) {
-        settings.login_id = value;
+        take(settings.login_id, value, 'I');
     } else if (has_key(line, 'P')) {
-        settings.login_password = value;
+        take(settings.login_password, value, 'P');
     } else if (has_key(line, 'J') && contains(line, reverse_value)) {
         settings.options[kReverseConnection] = true;
     } else if (has_key(line, 'A')) {
-        settings.memo_running = unescape_macro_text(value);
+        take(settings.memo_running, unescape_macro_text(value), 'A');
     } else if (has_key(line, 'B')) {
-        settings.memo_done = unescape_macro_text(value);
+        take(settings.memo_done, unescape_macro_text(value), 'B');
     } else if (has_key(line, 'C')) {
-        settings.reply_message = unescape_macro_text(value);
+        take(settings.reply_message, unescape_macro_text(value), 'C');
     } else if (has_key(line, 'M')) {
-        settings.chain_macro = value;
+        take(settings.chain_macro, value, 'M');
     } else if (has_key(line, 'L')) {
         read_external_macros(value);
     } else if (starts_with(line, board_start)) {
         read_board_block();
+    } else {
+        note_unknown_name(line);
     }
 }
 
@@ -148,10 +191,13 @@ Line unescape_macro_text(std::string_view text) {
     return out;
 }
 
+void keep_read_notes(ReadNotes* kept) { notes = kept; }
+
 FileReport read_macro_source(std::string_view path) {
     if (!files::open_text(reader, path)) return open_failure(open_failed);
     report_start(reading, path);
     failure = {};
+    line_number = 0;
     Line line;
     while (next_line(line)) read_source_line(line);
     if (!failure.ok()) return failure;

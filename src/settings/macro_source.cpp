@@ -146,15 +146,25 @@ FileReport open_macro_source(files::OutputFile& file) {
     return {};
 }
 
-FileReport write_opened_macro_source(files::OutputFile& file) {
+FileReport fill_macro_source(files::OutputFile& file) {
     if (!files::output_pending(file)) return {};
     // The console shows the extension in lower case.
     report_start(writing, launcher_path(shown_extension));
     write_header(file);
     write_body(file);
     write_board_block(file);
+    if (files::finish_output(file)) return {};
+    report_error_mark();
+    return source_failure();
+}
+
+FileReport macro_source_failure() { return source_failure(); }
+
+FileReport write_opened_macro_source(files::OutputFile& file) {
+    FileReport report = fill_macro_source(file);
+    if (!report.ok() || !files::output_pending(file)) return report;
     // Only a complete file replaces the old one.
-    return report_written(files::commit_output(file), source_failure());
+    return report_written(files::place_output(file), source_failure());
 }
 
 FileReport write_macro_source() {

@@ -17,8 +17,32 @@ FileReport write_macro_source();
 // the progress line, the text and the putting in place come later.
 FileReport open_macro_source(files::OutputFile& file);
 FileReport write_opened_macro_source(files::OutputFile& file);
+// The first half of that: the progress line and the text, the temporary
+// finished but not put in place ("Wait" stays on the console until it is);
+// and the failure a rename of it that failed reports.
+FileReport fill_macro_source(files::OutputFile& file);
+FileReport macro_source_failure();
 // Fills the settings from a macro source; a failure comes back.
 FileReport read_macro_source(std::string_view path);
+
+// What the reader passed over or cut, by line, for check mode: a line
+// longer than a line holds, a value line of a variable no launcher has, a
+// value past its field's limit (a board title, an external macro), a value
+// whose cut leaves half a double-byte character, a board past the table's
+// 100 rows. Kept only while a record is given (nullptr: none).
+enum class ReadNoteKind : unsigned char { LineCut, UnknownName, ValueCut, HalfCharacter, BoardBeyond };
+struct ReadNote {
+    long line;           // from 1
+    ReadNoteKind kind;
+    char name;           // the variable's letter; 0 for a board line
+};
+struct ReadNotes {
+    static constexpr int kKept = 32;
+    ReadNote notes[kKept];
+    int count = 0;       // notes kept
+    int more = 0;        // notes beyond those
+};
+void keep_read_notes(ReadNotes* notes);
 
 // Doubles backslashes and puts a backslash before double quotes, leaving
 // double-byte characters (whose second byte may be 5Ch) alone.

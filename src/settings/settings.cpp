@@ -10,8 +10,12 @@ void init_settings() {
     tool_config = ToolConfig{};
     tool_config.version.clear();
 
-    settings = PilotSettings{};
     run_options = RunOptions{};
+    clear_launcher();
+}
+
+void clear_launcher() {
+    settings = PilotSettings{};
     settings.download_protocol = kYmodem;
     settings.upload_protocol = kYmodem;
 }

@@ -92,6 +92,7 @@ struct RunOptions {
     bool detect_xscript = true;
     HostPath board_log_name;
     HostPath settings_name;
+    bool check_mode = false;  // -V: the pair is compared, nothing is written
 };
 
 extern PilotSettings settings;
@@ -116,5 +117,7 @@ SearchedBoards count_searched_boards();
 
 // Start values of all three records.
 void init_settings();
+// The launcher alone back to its start state, before another one is read.
+void clear_launcher();
 // Defaults of a launcher made from scratch.
 void new_macro_defaults();

@@ -12,7 +12,8 @@ from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
 BANNER = b'Velmir utility  version 3.5\n\n'
 USAGE = sj('[ 使い方 ]\n  velmir <オプション> <設定ファイル名>\n\n[ オプション ]\n'
            '  -?    : このメッセージの表示\n  -C    : コマンドラインモード\n  -K    : NAVO モード\n'
-           '  -Lxxx : xxx のログからボードリスト作成\n  -X    : xscript を検出しない\n')
+           '  -Lxxx : xxx のログからボードリスト作成\n  -X    : xscript を検出しない\n'
+           '  -V    : 設定ファイルとバイナリマクロの照合 (書き込みなし)\n')
 # Machine 2 (DOS/V), then four arrows sent as a terminal sends them.
 DOSV_ANSWERS = [b'2', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1bOB']
 # The editor opens after loading; quit it at once (no log header: nothing to save).

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "platform/host.h"
+#include "support/host_faults.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ struct ProgramEnded {
 }
 
 void record(bool text, std::string_view bytes) {
+    host_faults::note("console");
     out.append(bytes);
     write_log.push_back({text, std::string(bytes)});
 }
@@ -118,6 +120,8 @@ void console_write_text(std::string_view cp932) { record(true, cp932); }
 // The script console holds names as the program does: all of them are text.
 bool console_write_host_name(std::string_view) { return false; }
 void console_set_restore(std::string_view bytes) { restore_bytes = bytes; }
+// The script's console never fails.
+void console_keep_going(bool) {}
 bool console_size(int& columns, int& rows) {
     columns = size_columns;
     rows = size_rows;

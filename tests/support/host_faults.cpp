@@ -26,6 +26,14 @@ VELMIR_REAL(close_written)
 VELMIR_REAL(put_in_place)
 VELMIR_REAL(remove_file)
 VELMIR_REAL(local_time)
+VELMIR_REAL(lock_folder)
+VELMIR_REAL(unlock_folder)
+VELMIR_REAL(remove_stale_temporaries)
+VELMIR_REAL(hold_ending_signals)
+VELMIR_REAL(sync_directory)
+VELMIR_REAL(open_directory)
+VELMIR_REAL(next_directory_entry)
+VELMIR_REAL(close_directory)
 #undef VELMIR_REAL
 }  // namespace real_host
 
@@ -37,6 +45,9 @@ int countdown[kCalls];  // 0: no failure asked for
 bool program_file_faked = false;
 bool program_file_known = false;
 std::string program_file_path;
+
+bool tracing = false;
+std::vector<std::string> trace_log;
 
 // True when this call is the one to fail.
 bool fails(host_faults::Call call) {
@@ -56,7 +67,20 @@ void set_program_file(bool known, const std::string& path) {
     program_file_path = path;
 }
 
+void trace(bool on) {
+    tracing = on;
+    trace_log.clear();
+}
+
+void note(const char* event) {
+    if (tracing) trace_log.push_back(event);
+}
+
+const std::vector<std::string>& traced() { return trace_log; }
+
 void reset() {
+    tracing = false;
+    trace_log.clear();
     for (int& n : countdown) n = 0;
     program_file_faked = false;
 }
@@ -105,10 +129,34 @@ bool sync_file(FileHandle file) { return !fails(Call::Sync) && real_host::sync_f
 // A close that reports a failure has still closed the file.
 bool close_written(FileHandle& file) { return real_host::close_written(file) && !fails(Call::Close); }
 bool put_in_place(const char* temp, const char* target) {
+    host_faults::note("rename");
     return !fails(Call::Rename) && real_host::put_in_place(temp, target);
 }
 void remove_file(const char* path) { real_host::remove_file(path); }
 
 DateTime local_time() { return real_host::local_time(); }
+
+bool lock_folder(const char* directory, int timeout_ms, FileHandle& lock) {
+    host_faults::note("lock");
+    return real_host::lock_folder(directory, timeout_ms, lock);
+}
+void unlock_folder(FileHandle& lock) {
+    host_faults::note("unlock");
+    real_host::unlock_folder(lock);
+}
+void remove_stale_temporaries(const char* directory) { real_host::remove_stale_temporaries(directory); }
+void hold_ending_signals(bool on) {
+    host_faults::note(on ? "hold" : "release");
+    real_host::hold_ending_signals(on);
+}
+bool sync_directory(const char* directory) {
+    host_faults::note("sync");
+    return real_host::sync_directory(directory);
+}
+bool open_directory(const char* directory, FileHandle& listing) {
+    return real_host::open_directory(directory, listing);
+}
+bool next_directory_entry(FileHandle listing, HostPath& name) { return real_host::next_directory_entry(listing, name); }
+void close_directory(FileHandle& listing) { real_host::close_directory(listing); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // on to the real host unless a test has asked for one to fail, so that the
 // failure paths of the file code run on any host.
 #include <string>
+#include <vector>
 
 namespace host_faults {
 
@@ -20,7 +21,14 @@ enum class Call {
 void fail_nth(Call call, int n);
 // What program_file tells from now on; `known` false: the host cannot tell.
 void set_program_file(bool known, const std::string& path = "");
-// Every call goes to the real host again.
+// Every call goes to the real host again (and tracing stops).
 void reset();
+
+// The order of a save's steps: from trace(true) on, the lock ("lock",
+// "unlock"), the held signals ("hold", "release"), the renames ("rename"),
+// the folder's sync ("sync") and every console write ("console") are noted.
+void trace(bool on);
+void note(const char* event);
+const std::vector<std::string>& traced();
 
 }  // namespace host_faults

@@ -77,10 +77,19 @@ struct OutputState {
 
 OutputState out;
 
+// console_keep_going: on, and whether a write failed meanwhile.
+bool keep_going = false;
+bool given_up = false;
+
 void write_fd(int fd, const char* p, std::size_t n) {
+    if (given_up) return;
     while (n != 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
+        if (w <= 0 && keep_going) {
+            given_up = true;
+            return;
+        }
         if (w <= 0) fatal_host_error("cannot write to the console");
         p += w;
         n -= static_cast<std::size_t>(w);
@@ -557,7 +566,13 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
 
 bool transcript_present() { return false; }
 
+void console_keep_going(bool on) {
+    keep_going = on;
+    if (!on && given_up) fatal_host_error("cannot write to the console");
+}
+
 void exit_program(int code) {
+    if (given_up) fatal_host_error("cannot write to the console");
     restore_terminal();
     std::exit(code);
 }

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,9 @@ void start_program() {
     // A write past the file-size limit fails with EFBIG and is reported as
     // a failed save; by default SIGXFSZ would end the program mid-save.
     signal(SIGXFSZ, SIG_IGN);
+    // A closed console pipe makes a console write fail (EPIPE), which the
+    // program reports, instead of ending it mid-save.
+    signal(SIGPIPE, SIG_IGN);
     struct sigaction sa{};
     sa.sa_handler = on_ending_signal;
     sigemptyset(&sa.sa_mask);
@@ -299,6 +303,119 @@ void remove_file(const char* path) {
     EndingSignalsBlocked blocked;
     unlink(path);
     forget_temporary(path);
+}
+
+// ---- the launcher pair --------------------------------------------------------
+
+namespace {
+
+// The folder itself, opened to be locked or synced: "" is the current one.
+int open_folder(const char* directory) {
+    return open(directory[0] ? directory : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool is_temporary_name(const char* name) {
+    static constexpr char kPrefix[] = ".velmir-";
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return false;
+    const char* rest = name + sizeof kPrefix - 1;
+    if (std::strlen(rest) != 6) return false;
+    for (const char* p = rest; *p; ++p)
+        if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) return false;
+    return true;
+}
+
+sigset_t held_signals_old;
+
+}  // namespace
+
+// The lock is on the folder itself (flock of its descriptor): no lock file
+// is made, and a killed save lets go of it with its descriptors.
+bool lock_folder(const char* directory, int timeout_ms, FileHandle& lock) {
+    lock.value = -1;
+    int fd = open_folder(directory);
+    // No folder to lock: the save's own create fails and says so.
+    if (fd < 0) return true;
+    for (int waited = 0;; waited += 10) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        // A file system without locks: the save goes on as it did before.
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        if (waited >= timeout_ms) {
+            close(fd);
+            return false;
+        }
+        struct timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    lock.value = fd;
+    return true;
+}
+
+void unlock_folder(FileHandle& lock) {
+    if (lock.open()) close(fd_of(lock));
+    lock.value = -1;
+}
+
+void remove_stale_temporaries(const char* directory) {
+    std::size_t n = std::strlen(directory);
+    DIR* d = opendir(directory[0] ? directory : ".");
+    if (d == nullptr) return;
+    while (dirent* e = readdir(d)) {
+        if (!is_temporary_name(e->d_name)) continue;
+        char path[PATH_MAX];
+        if (n + std::strlen(e->d_name) + 1 > sizeof path) continue;
+        std::memcpy(path, directory, n);
+        std::strcpy(path + n, e->d_name);
+        struct stat st;
+        // Another user's file of that name is not ours to judge.
+        if (lstat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+        bool ours = false;
+        for (const Temporary& t : temporaries) ours = ours || (t.armed != 0 && std::strcmp(t.name, path) == 0);
+        if (!ours) unlink(path);
+    }
+    closedir(d);
+}
+
+void hold_ending_signals(bool on) {
+    if (!on) {
+        sigprocmask(SIG_SETMASK, &held_signals_old, nullptr);
+        return;
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &held_signals_old);
+}
+
+bool sync_directory(const char* directory) {
+    int fd = open_folder(directory);
+    if (fd < 0) return false;
+    // Some file systems sync no folder (EINVAL): their renames are as
+    // durable as they get.
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return ok;
+}
+
+// ---- directory entries ---------------------------------------------------------
+
+bool open_directory(const char* directory, FileHandle& listing) {
+    DIR* d = opendir(directory[0] ? directory : ".");
+    listing.value = d == nullptr ? -1 : reinterpret_cast<std::intptr_t>(d);
+    return d != nullptr;
+}
+
+bool next_directory_entry(FileHandle listing, HostPath& name) {
+    DIR* d = reinterpret_cast<DIR*>(listing.value);
+    while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (take_whole(e->d_name, name)) return true;
+    }
+    return false;
+}
+
+void close_directory(FileHandle& listing) {
+    if (listing.open()) closedir(reinterpret_cast<DIR*>(listing.value));
+    listing.value = -1;
 }
 
 // ---- time --------------------------------------------------------------------
