@@ -337,6 +337,10 @@ void configure_console() {
 }
 
 int run_program(int argc, const char* const* argv) {
+    // From the command line the files are the job: a console that is gone
+    // (a closed pipe) does not stop it, and the exit code tells. Until the
+    // arguments say which mode it is, a failure waits.
+    platform::console_keep_going(true);
     console_line(driver_text::banner);
     console_line();
     init_settings();
@@ -345,11 +349,8 @@ int run_program(int argc, const char* const* argv) {
         return 1;
     }
     // The check writes nothing and asks nothing; it runs on any console.
-    if (run_options.check_mode) {
-        platform::console_keep_going(true);
-        return run_check_mode();
-    }
-    if (run_options.command_line_mode) platform::console_keep_going(true);
+    if (run_options.check_mode) return run_check_mode();
+    platform::console_keep_going(run_options.command_line_mode);
     // Before any question is asked or file read: the editor could not show it.
     if (!run_options.command_line_mode) refuse_unfit_console();
     if (!load_tool_config()) return 1;

@@ -13,6 +13,11 @@
 #include "platform/windows/wide.h"
 #include "support/temp_dir.h"
 
+// The host's control handler, as the tests build it (see host_faults.cpp).
+namespace real_host {
+int __stdcall remove_temporaries_on_event(unsigned long event);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -191,6 +196,33 @@ TEST_F(WindowsFiles, ReadOnlyTargetKeepsItsBytesAndNoTemporaryFile) {
     EXPECT_EQ(read(target), "old\r\n");
     EXPECT_EQ(entries(), 1) << "no temporary file is left";
     fs::permissions(dir.path / "HOST1.MAC", fs::perms::owner_all);
+}
+
+// Ctrl-C or closing the window mid-save: the handler takes the save's
+// temporary files with it and leaves the ending to the next handler; a
+// file already in place stays. The lock of a folder is a file only while
+// it is held, and a second save cannot take it meanwhile.
+TEST_F(WindowsFiles, ControlEventRemovesTemporariesAndTheLockLeavesNoFile) {
+    char placed[1024], pending[1024];
+    platform::FileHandle a, b;
+    ASSERT_TRUE(platform::create_temporary(base.c_str(), placed, sizeof placed, a));
+    ASSERT_TRUE(platform::create_temporary(base.c_str(), pending, sizeof pending, b));
+    platform::close_written(a);
+    platform::close_written(b);
+    ASSERT_TRUE(platform::put_in_place(placed, (base + "HOST1.MBC").c_str()));
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(real_host::remove_temporaries_on_event(0), 0);  // CTRL_C_EVENT; FALSE
+    EXPECT_EQ(entries(), 1) << "only the file in place is left";
+    EXPECT_EQ(platform::file_kind((base + "HOST1.MBC").c_str()), platform::FileKind::Regular);
+
+    platform::FileHandle first, second;
+    ASSERT_TRUE(platform::lock_folder(base.c_str(), 0, first));
+    EXPECT_TRUE(first.open());
+    EXPECT_FALSE(platform::lock_folder(base.c_str(), 50, second));
+    platform::unlock_folder(first);
+    EXPECT_EQ(entries(), 1) << "no lock file is left";
+    ASSERT_TRUE(platform::lock_folder(base.c_str(), 0, second));
+    platform::unlock_folder(second);
 }
 
 TEST_F(WindowsFiles, KindsAndCaseMatching) {

@@ -333,9 +333,27 @@ bool console_takes_sequences() {
     return !out.console || out.sequences;
 }
 
+namespace {
+
+// console_keep_going: on, and whether a write failed meanwhile.
+bool keep_going = false;
+bool given_up = false;
+
+void console_failed() {
+    if (!keep_going) fatal_host_error("cannot write to the console");
+    given_up = true;
+}
+
+}  // namespace
+
+void console_keep_going(bool on) {
+    keep_going = on;
+    if (!on && given_up) fatal_host_error("cannot write to the console");
+}
+
 void console_write_raw(std::string_view bytes) {
     check_output();
-    if (!write_out(bytes)) fatal_host_error("cannot write to the console");
+    if (!given_up && !write_out(bytes)) console_failed();
 }
 
 // The program holds the host's names in cp932 already: they are text.
@@ -343,7 +361,7 @@ bool console_write_host_name(std::string_view) { return false; }
 
 void console_write_text(std::string_view cp932) {
     check_output();
-    if (!write_out(cp932, true)) fatal_host_error("cannot write to the console");
+    if (!given_up && !write_out(cp932, true)) console_failed();
 }
 
 void console_set_restore(std::string_view bytes) {
@@ -417,6 +435,7 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
 bool transcript_present() { return false; }
 
 void exit_program(int code) {
+    if (given_up) fatal_host_error("cannot write to the console");
     restore_console();
     std::exit(code);
 }

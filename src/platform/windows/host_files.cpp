@@ -9,6 +9,7 @@
 
 #include "platform/host.h"
 #include "platform/host_namespace.h"
+#include "platform/windows/control_event.h"
 #include "platform/windows/wide.h"
 
 namespace VELMIR_HOST_NAMESPACE {
@@ -16,6 +17,19 @@ namespace VELMIR_HOST_NAMESPACE {
 using namespace platform;  // the boundary's types
 
 namespace {
+
+// The temporary files of the saves, for the control handler: the last few
+// names made, in a ring. A name already put in place or dropped names
+// nothing any more, and its removal does nothing. The critical section
+// keeps the handler (on a thread of its own) out of the pair's renames.
+struct Temporaries {
+    char names[8][HostPath::capacity + 1];
+    int next = 0;
+    bool handler_installed = false;
+    CRITICAL_SECTION busy;
+    Temporaries() { InitializeCriticalSection(&busy); }
+};
+Temporaries temporaries;
 
 using windows_host::full_wide_path;
 using windows_host::kWidePath;
@@ -280,6 +294,45 @@ void close_file(FileHandle& file) {
 
 // ---- writing ----------------------------------------------------------------
 
+namespace {
+
+// Registered at the first temporary, after the console's own handler
+// (installed at the first console write, the banner): Windows calls the
+// last one registered first, so the files go before the console's handler
+// ends the program.
+void remember_temporary(const char* temp) {
+    EnterCriticalSection(&temporaries.busy);
+    std::size_t n = std::strlen(temp);
+    if (n < sizeof temporaries.names[0]) {
+        std::memcpy(temporaries.names[temporaries.next], temp, n + 1);
+        temporaries.next = (temporaries.next + 1) % 8;
+    }
+    if (!temporaries.handler_installed) {
+        temporaries.handler_installed = true;
+        SetConsoleCtrlHandler(remove_temporaries_on_event, TRUE);
+    }
+    LeaveCriticalSection(&temporaries.busy);
+}
+
+bool is_remembered(const char* path) {
+    for (const auto& name : temporaries.names)
+        if (std::strcmp(name, path) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+int __stdcall remove_temporaries_on_event(unsigned long) {
+    EnterCriticalSection(&temporaries.busy);
+    for (auto& name : temporaries.names) {
+        wchar_t wide[kWidePath];
+        if (name[0] != '\0' && full_wide_path(name, wide, kWidePath)) DeleteFileW(wide);
+        name[0] = '\0';
+    }
+    LeaveCriticalSection(&temporaries.busy);
+    return FALSE;
+}
+
 bool create_temporary(const char* directory, char* temp, std::size_t size, FileHandle& file) {
     static constexpr char kPrefix[] = ".velmir-";
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -303,6 +356,7 @@ bool create_temporary(const char* directory, char* temp, std::size_t size, FileH
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file.value = value_of(h);
+            remember_temporary(temp);
             return true;
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
@@ -357,6 +411,153 @@ bool put_in_place(const char* temp, const char* target) {
 void remove_file(const char* path) {
     wchar_t wide[kWidePath];
     if (full_wide_path(path, wide, kWidePath)) DeleteFileW(wide);
+}
+
+// ---- the launcher pair --------------------------------------------------------
+
+namespace {
+
+constexpr char kTemporaryPattern[] = ".velmir-??????";
+// The lock of a folder: a hidden file that only one save can have open,
+// and that Windows removes when its handle closes, however the program
+// ends. (A folder takes no byte-range lock.)
+constexpr char kLockName[] = ".velmir-lock";
+
+// `directory` and a name, as a full wide path; "" is the current folder.
+bool wide_in_folder(const char* directory, const char* name, wchar_t* wide) {
+    char joined[HostPath::capacity + 32];
+    std::size_t n = std::strlen(directory);
+    if (n + std::strlen(name) + 1 > sizeof joined) return false;
+    std::memcpy(joined, directory, n);
+    std::strcpy(joined + n, name);
+    return full_wide_path(joined, wide, kWidePath);
+}
+
+// The folder's own wide name: "" is the current folder.
+bool wide_folder(const char* directory, wchar_t* wide) {
+    return full_wide_path(directory[0] ? directory : ".", wide, kWidePath);
+}
+
+}  // namespace
+
+bool lock_folder(const char* directory, int timeout_ms, FileHandle& lock) {
+    lock.value = -1;
+    wchar_t wide[kWidePath];
+    if (!wide_in_folder(directory, kLockName, wide)) return true;
+    for (int waited = 0;; waited += 10) {
+        HANDLE h = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE | DELETE, 0, owner_only(), OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            lock.value = value_of(h);
+            return true;
+        }
+        DWORD error = GetLastError();
+        // Held by another save (or being let go): wait. Any other failure
+        // (a folder that takes no file) leaves the save to fail on its own.
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) return true;
+        if (waited >= timeout_ms) return false;
+        Sleep(10);
+    }
+}
+
+void unlock_folder(FileHandle& lock) {
+    if (lock.open()) CloseHandle(handle_of(lock));
+    lock.value = -1;
+}
+
+void remove_stale_temporaries(const char* directory) {
+    wchar_t pattern[kWidePath];
+    if (!wide_in_folder(directory, kTemporaryPattern, pattern)) return;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        char name[MAX_PATH * 5 + 1];
+        std::size_t length = 0;
+        // The pattern's "?" also matches fewer characters: only six will do.
+        if (!to_program_bytes(found.cFileName, name, sizeof name, length) || length != sizeof kTemporaryPattern - 1)
+            continue;
+        char path[HostPath::capacity + 32];
+        std::size_t n = std::strlen(directory);
+        if (n + length + 1 > sizeof path) continue;
+        std::memcpy(path, directory, n);
+        std::memcpy(path + n, name, length + 1);
+        EnterCriticalSection(&temporaries.busy);
+        wchar_t wide[kWidePath];
+        if (!is_remembered(path) && full_wide_path(path, wide, kWidePath)) DeleteFileW(wide);
+        LeaveCriticalSection(&temporaries.busy);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+void hold_ending_signals(bool on) {
+    if (on)
+        EnterCriticalSection(&temporaries.busy);
+    else
+        LeaveCriticalSection(&temporaries.busy);
+}
+
+// The renames written through: the folder's entries flushed like a file's
+// data (ReplaceFileW has no write-through of its own).
+bool sync_directory(const char* directory) {
+    wchar_t wide[kWidePath];
+    if (!wide_folder(directory, wide)) return false;
+    HANDLE h = CreateFileW(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = FlushFileBuffers(h) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+// ---- directory entries ---------------------------------------------------------
+
+namespace {
+
+// A listing in progress: the search and the entry it found but not yet gave.
+struct Listing {
+    HANDLE search = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW found;
+    bool waiting = false;
+};
+Listing listings[2];
+
+}  // namespace
+
+bool open_directory(const char* directory, FileHandle& listing) {
+    listing.value = -1;
+    for (std::size_t i = 0; i < sizeof listings / sizeof listings[0]; ++i) {
+        Listing& l = listings[i];
+        if (l.search != INVALID_HANDLE_VALUE) continue;
+        wchar_t pattern[kWidePath];
+        if (!wide_in_folder(directory[0] ? directory : "./", "*", pattern)) return false;
+        l.search = FindFirstFileW(pattern, &l.found);
+        if (l.search == INVALID_HANDLE_VALUE) return false;
+        l.waiting = true;
+        listing.value = static_cast<std::intptr_t>(i);
+        return true;
+    }
+    return false;
+}
+
+bool next_directory_entry(FileHandle listing, HostPath& name) {
+    Listing& l = listings[listing.value];
+    for (;;) {
+        if (!l.waiting && !FindNextFileW(l.search, &l.found)) return false;
+        l.waiting = false;
+        std::wstring_view entry(l.found.cFileName);
+        if (entry == L"." || entry == L"..") continue;
+        if (to_line(entry, name)) return true;
+    }
+}
+
+void close_directory(FileHandle& listing) {
+    if (!listing.open()) return;
+    Listing& l = listings[listing.value];
+    FindClose(l.search);
+    l.search = INVALID_HANDLE_VALUE;
+    listing.value = -1;
 }
 
 // ---- time --------------------------------------------------------------------
