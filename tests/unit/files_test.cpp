@@ -397,6 +397,28 @@ TEST_F(Files, LauncherPairIsReplacedTogether) {
     }
 }
 
+// Nothing but the two renames stands between them: no console write (a
+// blocked or closed console cannot leave a new .MAC beside an old .MBC),
+// the ending signals held across them, the folder synced after them, and
+// all of it under the folder's lock.
+TEST_F(Files, NothingButTheTwoRenamesStandsBetweenThem) {
+    TempDir dir;
+    init_settings();
+    settings.log_header = "abcd";
+    settings.macro_directory = dir.path.string() + "/";
+    script::reset();
+    host_faults::trace(true);
+    EXPECT_TRUE(save_launcher().ok()) << utf8(script::output());
+    std::vector<std::string> steps;
+    for (const std::string& step : host_faults::traced())
+        if (steps.empty() || step != "console" || steps.back() != "console") steps.push_back(step);
+    host_faults::reset();
+    const std::vector<std::string> expected = {"lock", "console", "hold", "rename", "rename",
+                                               "release", "sync", "console", "unlock"};
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(dir.listing(), "abcd.MAC abcd.MBC");
+}
+
 // A read that fails, through the readers of VELMIR.CFG and the settings
 // file: the failure report and exit code 1.
 TEST_F(Files, ReadersReportAFailedRead) {
