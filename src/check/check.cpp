@@ -258,7 +258,11 @@ bool check_launcher(std::string_view source_path) {
     return in_step;
 }
 
-bool check_folder(std::string_view folder) {
+bool check_folder(std::string_view folder_path) {
+    // Each launcher's check starts its settings afresh: the folder is kept
+    // apart from them.
+    static HostPath folder;
+    folder = folder_path;
     char host[files::kHostPathBytes];
     if (!files::resolve_path(folder, host, sizeof host)) host[0] = '\0';
     HostPath name;

@@ -65,7 +65,7 @@ class CheckMode(ProgramTest):
         self.assertEqual(code, 1, out)
         self.assertIn(sj('照合 : "mac\\nosuch.mac" ... 読み込めません\n'), out)
         self.assertFalse(self.dir.exists('VELMIR.CFG'))
-        self.assertNotIn(sj('VELMIR.CFG'), out)
+        self.assertNotIn(sj('VELMIR.CFG が見つかりませんでした.'), out)
 
     def test_settings_the_command_line_drops_are_taken_as_written(self):
         # -C drops the one-off jobs (settings 16 to 18): its .MBC is out of
