@@ -33,6 +33,8 @@ class CheckMode(ProgramTest):
         self.assertEqual(code, 0, out + err)
 
     def test_fresh_pair_edited_source_and_missing_binary(self):
+        board = b'; // Start of brd //\r\n;o$brdpass 0001 board\r\n; // End of brd //\r\n'
+        self.dir.put('mac/host1.mac', SOURCE + board)
         self.save()
         before = self.dir.listing('mac')
         code, out, _ = self.velmir('-V', 'host1')
@@ -41,14 +43,16 @@ class CheckMode(ProgramTest):
 
         # A hand-edited source: the variables that differ, passwords masked,
         # with the value on disk first.
-        self.dir.put('mac/host1.mac', SOURCE.replace(b'"myid"', b'"other"').replace(b'"secret"', b'"guess"'))
+        self.dir.put('mac/host1.mac', SOURCE.replace(b'"myid"', b'"other"').replace(b'"secret"', b'"guess"')
+                     + board.replace(b'brdpass ', b'newpass '))
         code, out, _ = self.velmir('-V', 'host1')
         self.assertEqual(code, 1, out)
         self.assertIn(checked_line(b'mac\\host1.mac', OUT_OF_STEP), out)
         self.assertIn(b'    $I : .mbc "myid"  .mac "other"\n', out)
         self.assertIn(b'    $P : .mbc "******"  .mac "*****"\n', out)
-        self.assertNotIn(b'secret', out)
-        self.assertNotIn(b'guess', out)
+        self.assertRegex(out, rb'\n    \$U : \.mbc "0001;\*{7}"  \.mac "0001;\*{7}"\n')
+        for password in (b'secret', b'guess', b'brdpass', b'newpass'):
+            self.assertNotIn(password, out)
         self.assertNotIn(b'$A', out)
 
         os.unlink(self.dir.find('mac/abcd.mbc'))
