@@ -104,7 +104,10 @@ class HostEncoding(NamesRun):
         code, out, _ = self.velmir('-C', 'host1', env={'LANG': 'C.UTF-8', 'LC_ALL': None})
         self.assertEqual(code, 0, out)
         self.assertEqual(self.dir.listing('mac'), ['host1.mac', '日本.MAC', '日本.MBC'])
-        code, out, _ = self.velmir('-C', 'mac/日本.MAC', env={'LANG': 'C.UTF-8', 'LC_ALL': None})
+        # The name as the user types it: UTF-8 here; the Windows program's
+        # own cp932, which tools/wine-run hands over as its characters.
+        typed = b'mac/' + NIHON + b'.MAC' if WINDOWS else 'mac/日本.MAC'
+        code, out, _ = self.velmir('-C', typed, env={'LANG': 'C.UTF-8', 'LC_ALL': None})
         self.assertEqual(code, 0, out)
         self.assertEqual(self.dir.listing('mac'), ['host1.mac', '日本.MAC', '日本.MBC'])
 
