@@ -10,32 +10,31 @@ namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The rest of a DOS path after its drive, with ".." resolved the DOS way:
-// at the drive's root it stays there, so a mapped drive is never left.
-HostPath without_dos_parents(std::string_view rest) {
-    HostPath out;
+// Appends `path` with "." and ".." resolved lexically, one component at a
+// time: ".." at the root stays there. Each separator kept is the one that
+// stood there; a final one only when asked for.
+void append_without_dots(HostPath& out, std::string_view path, bool keep_final_separator) {
     std::size_t i = 0;
-    if (!rest.empty() && is_separator_at(rest, 0)) {
-        out.push_back(rest[0]);
+    if (!path.empty() && is_separator_at(path, 0)) {
+        out.push_back(path[0]);
         i = 1;
     }
     std::size_t root = out.size();
-    while (i <= rest.size()) {
+    while (i <= path.size()) {
         std::size_t j = i;
-        while (j < rest.size() && !is_separator_at(rest, j)) ++j;
-        std::string_view part = rest.substr(i, j - i);
+        while (j < path.size() && !is_separator_at(path, j)) ++j;
+        std::string_view part = path.substr(i, j - i);
         if (part == "..") {
             while (out.size() > root && !is_separator_at(out, out.size() - 1)) out.pop_back();
             if (out.size() > root) out.pop_back();
         } else if (!part.empty() && part != ".") {
-            if (out.size() > root) out.push_back(rest[i - 1]);
+            if (out.size() > root) out.push_back(path[i - 1]);
             out.append(part);
         }
         i = j + 1;
     }
-    // A folder keeps its final separator.
-    if (!rest.empty() && is_separator_at(rest, rest.size() - 1) && out.size() > root) out.push_back(rest.back());
-    return out;
+    if (keep_final_separator && !path.empty() && is_separator_at(path, path.size() - 1) && out.size() > root)
+        out.push_back(path.back());
 }
 
 // Puts the folder of VELMIR_DRIVE_<letter> in front, when the path starts
@@ -48,7 +47,9 @@ bool map_drive(std::string_view& path, char* out, std::size_t size, std::size_t&
     HostPath root;
     if (!platform::environment(name, root) || root.empty()) return true;
     if (root.size() + 2 >= size) return false;
-    rest = without_dos_parents(path.substr(2));
+    // ".." the DOS way before the drive is mapped: a mapped drive is never left.
+    rest.clear();
+    append_without_dots(rest, path.substr(2), true);
     if (rest.full()) return false;
     path = rest;
     std::memcpy(out, root.bytes, root.size());
@@ -236,8 +237,6 @@ HostPath full_path(std::string_view path) {
     std::memcpy(joined + n, path.data(), path.size());
     n += path.size();
 
-    // Resolve "." and ".." lexically, one component at a time; each
-    // separator kept is the one that stood there.
     std::string_view all(joined, n);
     HostPath out;
     std::size_t i = 0;
@@ -245,24 +244,7 @@ HostPath full_path(std::string_view path) {
         out.append(all.substr(0, 2));
         i = 2;
     }
-    if (i < all.size() && is_separator_at(all, i)) {
-        out.push_back(all[i]);
-        ++i;
-    }
-    std::size_t root = out.size();
-    while (i <= all.size()) {
-        std::size_t j = i;
-        while (j < all.size() && !is_separator_at(all, j)) ++j;
-        std::string_view part = all.substr(i, j - i);
-        if (part == "..") {
-            while (out.size() > root && !is_separator_at(out, out.size() - 1)) out.pop_back();
-            if (out.size() > root) out.pop_back();
-        } else if (!part.empty() && part != ".") {
-            if (out.size() > root) out.push_back(all[i - 1]);
-            out.append(part);
-        }
-        i = j + 1;
-    }
+    append_without_dots(out, all.substr(i), false);
     return out;
 }
 
