@@ -97,7 +97,9 @@ FileReport write_tool_config(std::string_view path) {
     // name it is made with.
     static HostPath shown;
     shown = files::is_regular_file(path) ? files::shown_path(path) : HostPath(path);
-    if (!files::create_output(file, path)) return open_failure(tool_open_failed);
+    if (!files::create_output(file, path))
+        return file.refused_link ? open_failure_naming(link_refused_prefix, shown, link_refused_suffix)
+                                 : open_failure(tool_open_failed);
     report_start(tool_writing, shown);
     Text<64> lines[7];
     lines[0] = cfg_version_line;

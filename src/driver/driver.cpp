@@ -3,6 +3,7 @@
 #include "binmacro/binary_macro.h"
 #include "boardlog/board_import.h"
 #include "config/config.h"
+#include "config/config_texts.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
@@ -202,6 +203,18 @@ FileReport binary_lands_elsewhere(const files::OutputFile& source, const files::
     return {true, driver_text::same_file_before, binary_name, driver_text::same_file_after, other};
 }
 
+// A launcher file that is a link the program may not follow is named in the
+// report: the user should see which link someone left there.
+FileReport naming_a_refused_link(FileReport report, const files::OutputFile& source, const files::OutputFile& binary) {
+    static HostPath link;
+    if (!source.refused_link && !binary.refused_link) return report;
+    link = launcher_path(source.refused_link ? driver_text::shown_source_extension : driver_text::shown_binary_extension);
+    report.message = config_text::link_refused_prefix;
+    report.path = link;
+    report.message_end = config_text::link_refused_suffix;
+    return report;
+}
+
 }  // namespace
 
 Line editor_refusal(bool terminal, int columns, int rows, std::string_view term, bool sequences) {
@@ -230,9 +243,11 @@ FileReport save_launcher() {
     // complete before either is put in place, and a failure until then
     // leaves both old files. The small .MBC is finished first, so that
     // each progress line says "Completed" only once its file is in place.
+    source.refused_link = binary.refused_link = false;
     FileReport report = check_binary_macro_fits();
     if (report.ok()) report = open_macro_source(source);
     if (report.ok()) report = prepare_binary_macro(binary);
+    if (!report.ok()) report = naming_a_refused_link(report, source, binary);
     if (report.ok()) report = binary_lands_elsewhere(source, binary);
     if (report.ok()) report = write_opened_macro_source(source);
     // From here only the second rename can fail: the new .MAC then stands

@@ -186,6 +186,8 @@ class LinksAndModes(NamesRun):
                 os.lchown(self.dir.p('mac', name), uid, uid)
                 code, out, _ = self.velmir('-C', 'host1')
                 self.assertEqual(code, 1, out)
+                shown = 'mac\\' + name.lower()
+                self.assertIn(sj('Error: ' + shown + ' はたどれないリンクです. 何も書き込みません.\n'), out)
                 self.assertEqual(self.dir.get('victim/secret'), b'root\'s file')
                 self.assertEqual(self.dir.listing('victim'), ['secret'])
                 self.assertEqual(self.dir.listing('mac'), ['host1.mac', name])
@@ -207,6 +209,8 @@ class LinksAndModes(NamesRun):
         code, out, _ = run(['-C', 'host1'], self.dir.p('mac'), keys=[b'1', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1b[B'],
                            env={'PATH': self.dir.p('none')})
         self.assertEqual(code, 1, out)
+        self.assertIn(sj('\n\aError: ') + self.dir.p('mac/velmir.cfg').encode() +
+                      sj(' はたどれないリンクです. 何も書き込みません.\n'), out)
         self.assertEqual(self.dir.get('victim/secret'), b'; Velmir.exe version 1.0\r\n')
         self.assertEqual(self.dir.listing('mac'), ['VELMIR.CFG', 'host1.mac'])
 
