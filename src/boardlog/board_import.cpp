@@ -16,6 +16,7 @@
 
 #include "boardlog/boardlog_texts.h"
 #include "files/line_reader.h"
+#include "files/paths.h"
 #include "output/report.h"
 #include "settings/settings.h"
 
@@ -301,7 +302,7 @@ FileReport begin_board_import(std::string_view log_name) {
     std::memset(work.by_number, 0, sizeof work.by_number);
     for (int i = 1; i <= work.count; ++i) index_row(i);
     in_listing = false;
-    report_start(boardlog_text::log_reading, log_name);
+    report_start(boardlog_text::log_reading, files::shown_path(log_name));
     return {};
 }
 

@@ -2,6 +2,7 @@
 #include "config/config_texts.h"
 #include "config/config.h"
 #include "files/line_reader.h"
+#include "files/paths.h"
 #include "output/report.h"
 #include "settings/settings.h"
 
@@ -28,8 +29,10 @@ void apply_terminal_config_line(std::string_view line) {
 FileReport read_terminal_config(std::string_view path) {
     using namespace config_text;
     static files::TextReader reader;
-    if (!files::open_text(reader, path)) return open_failure_naming(zor_open_prefix, path, zor_open_suffix);
-    report_start(zor_reading, path);
+    static HostPath shown;
+    shown = files::shown_path(path);
+    if (!files::open_text(reader, path)) return open_failure_naming(zor_open_prefix, shown, zor_open_suffix);
+    report_start(zor_reading, shown);
     Line line;
     FileReport failure;
     while ((settings.text_directory.empty() || settings.macro_directory.empty()) &&

@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "console/machine.h"
 #include "files/line_reader.h"
+#include "files/paths.h"
 #include "files/output_file.h"
 #include "output/console_output.h"
 #include "output/report.h"
@@ -79,7 +80,7 @@ void apply_tool_config_line(std::string_view line) {
 FileReport read_tool_config(std::string_view path) {
     static files::TextReader reader;
     if (!files::open_text(reader, path)) return open_failure(config_text::tool_open_failed);
-    report_start(config_text::tool_reading, path);
+    report_start(config_text::tool_reading, files::shown_path(path));
     Line line;
     FileReport failure;
     while (next_reported_line(reader, line, failure, config_text::tool_read_failed)) apply_tool_config_line(line);
@@ -92,8 +93,14 @@ FileReport read_tool_config(std::string_view path) {
 FileReport write_tool_config(std::string_view path) {
     using namespace config_text;
     static files::OutputFile file;
-    if (!files::create_output(file, path)) return open_failure(tool_open_failed);
-    report_start(tool_writing, path);
+    // A found file is shown as every found file is; a new one under the
+    // name it is made with.
+    static HostPath shown;
+    shown = files::is_regular_file(path) ? files::shown_path(path) : HostPath(path);
+    if (!files::create_output(file, path))
+        return file.refused_link ? open_failure_naming(link_refused_prefix, shown, link_refused_suffix)
+                                 : open_failure(tool_open_failed);
+    report_start(tool_writing, shown);
     Text<64> lines[7];
     lines[0] = cfg_version_line;
     lines[2] = cfg_machine_key;

@@ -4,6 +4,7 @@
 #include "boardlog/board_import.h"
 #include "check/check.h"
 #include "config/config.h"
+#include "config/config_texts.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
@@ -205,17 +206,52 @@ void refuse_unfit_console() {
 // option. The one-letter options as they stand stay options; otherwise an
 // argument that names an existing file is that file ("/Lname" too, should
 // such a file exist: a log named so in the root is unlikely), and so is one
-// that names it without the extension the settings file is read with.
+// that names it without the extension the settings file is read with. One
+// that holds a second "/" is a path, existing or not (a mistyped one is
+// reported as a file that cannot be opened), unless it is -L's form.
 bool is_option(std::string_view arg) {
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
     if (arg[0] == '-') return true;
     HostPath option = lower_sjis_path(arg.substr(1));
     if (option == "?" || option == "c" || option == "k" || option == "x" || option == "v") return true;
     if (files::is_regular_file(arg)) return false;
+    if (contains(arg.substr(1), "/") && !starts_with(option, "l")) return false;
     if (contains(split_name(arg).name, ".")) return true;
     HostPath with_extension(arg);
     with_extension.append(driver_text::default_extension);
     return !files::is_regular_file(with_extension);
+}
+
+// The .MBC never replaces the settings file that was read or the pair's
+// .MAC, whatever link (or hard link) leads there: the compiled macro would
+// take the place of the source. A launcher made from its own .MAC is the
+// .MAC landing on the settings file, which is the everyday case.
+FileReport binary_lands_elsewhere(const files::OutputFile& source, const files::OutputFile& binary) {
+    static HostPath other;
+    if (!files::output_pending(binary)) return {};
+    char settings_file[files::kHostPathBytes];
+    const HostPath& name = run_options.settings_name;
+    bool on_settings = !name.empty() && files::resolve_path(name, settings_file, sizeof settings_file) &&
+                       platform::same_file(binary.target, settings_file);
+    bool on_source = files::output_pending(source) && platform::same_file(binary.target, source.target);
+    if (!on_settings && !on_source) return {};
+    other = driver_text::other_file_indent;
+    other.append(on_settings ? files::shown_path(name) : launcher_path(driver_text::shown_source_extension));
+    static HostPath binary_name;
+    binary_name = launcher_path(driver_text::shown_binary_extension);
+    return {true, driver_text::same_file_before, binary_name, driver_text::same_file_after, other};
+}
+
+// A launcher file that is a link the program may not follow is named in the
+// report: the user should see which link someone left there.
+FileReport naming_a_refused_link(FileReport report, const files::OutputFile& source, const files::OutputFile& binary) {
+    static HostPath link;
+    if (!source.refused_link && !binary.refused_link) return report;
+    link = launcher_path(source.refused_link ? driver_text::shown_source_extension : driver_text::shown_binary_extension);
+    report.message = config_text::link_refused_prefix;
+    report.path = link;
+    report.message_end = config_text::link_refused_suffix;
+    return report;
 }
 
 }  // namespace
@@ -248,6 +284,7 @@ FileReport save_launcher() {
     // one. The console is written before the two renames and after them,
     // never between: a console that blocks or is gone cannot leave a new
     // .MAC beside an old .MBC, and a closed one does not stop the save.
+    source.refused_link = binary.refused_link = false;
     FileReport report = check_binary_macro_fits();
     if (!report.ok()) return report;
     platform::console_keep_going(true);
@@ -256,6 +293,8 @@ FileReport save_launcher() {
         report = write_failure(driver_text::pair_locked, driver_text::pair_locked_cause);
     if (report.ok()) report = open_macro_source(source);
     if (report.ok()) report = prepare_binary_macro(binary);
+    if (!report.ok()) report = naming_a_refused_link(report, source, binary);
+    if (report.ok()) report = binary_lands_elsewhere(source, binary);
     if (report.ok()) report = fill_macro_source(source);
     if (report.ok()) report = place_launcher_pair(source, binary);
     files::unlock_pair_folder(lock);
@@ -277,11 +316,14 @@ bool parse_command_line(int argc, const char* const* argv) {
             if (option == "?") return false;
             if (option == "c") run_options.command_line_mode = true;
             if (option == "k") run_options.navo_mode = true;
-            if (starts_with(option, "l")) run_options.board_log_name = option.view().substr(1);
+            // The letter in either case; the log's name as it was given.
+            if (starts_with(option, "l")) run_options.board_log_name = arg.substr(2);
             if (option == "x") run_options.detect_xscript = false;
             if (option == "v") run_options.check_mode = true;
         } else if (run_options.settings_name.empty()) {
-            run_options.settings_name = lower_sjis_path(arg);
+            // A host path is opened as given: lower-cased, it could name
+            // another file (mac/HOST1.MAC beside mac/host1.mac).
+            run_options.settings_name = arg;
         }
     }
     return true;
@@ -328,7 +370,7 @@ HostPath search_config_file(std::string_view name, std::string_view user_folder)
         }
     }
     if (found.empty()) return found;
-    return lower_sjis_path(files::full_path(found));
+    return files::full_path(found);
 }
 
 void configure_console() {

@@ -28,11 +28,15 @@ bool create_output(OutputFile& file, std::string_view path) {
     file.temp[0] = '\0';
     file.buffered = 0;
     file.failed = false;
+    file.refused_link = false;
     char given[sizeof file.target];
     if (!resolve_path(path, given, sizeof given)) return false;
     // A launcher is often a link into an emulator's shared folder: the file
     // the terminal reads is the one replaced, and the link stays a link.
-    if (!platform::link_target(given, file.target, sizeof file.target)) return false;
+    if (!platform::link_target(given, file.target, sizeof file.target)) {
+        file.refused_link = platform::entry_exists(given);
+        return false;
+    }
     switch (platform::file_kind(file.target)) {
     case platform::FileKind::Missing:
         break;

@@ -20,6 +20,9 @@ struct OutputFile {
     char buffer[4096];
     std::size_t buffered = 0;
     bool failed = false;
+    // create_output refused a link it may not follow: one another user
+    // planted in a shared folder, or a chain that leads nowhere.
+    bool refused_link = false;
 };
 
 // False when the temporary file cannot be made, and when the path names a

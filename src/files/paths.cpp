@@ -10,19 +10,51 @@ namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Appends `path` with "." and ".." resolved lexically, one component at a
+// time: ".." at the root stays there. Each separator kept is the one that
+// stood there; a final one only when asked for.
+void append_without_dots(HostPath& out, std::string_view path, bool keep_final_separator) {
+    std::size_t i = 0;
+    if (!path.empty() && is_separator_at(path, 0)) {
+        out.push_back(path[0]);
+        i = 1;
+    }
+    std::size_t root = out.size();
+    while (i <= path.size()) {
+        std::size_t j = i;
+        while (j < path.size() && !is_separator_at(path, j)) ++j;
+        std::string_view part = path.substr(i, j - i);
+        if (part == "..") {
+            while (out.size() > root && !is_separator_at(out, out.size() - 1)) out.pop_back();
+            if (out.size() > root) out.pop_back();
+        } else if (!part.empty() && part != ".") {
+            if (out.size() > root) out.push_back(path[i - 1]);
+            out.append(part);
+        }
+        i = j + 1;
+    }
+    if (keep_final_separator && !path.empty() && is_separator_at(path, path.size() - 1) && out.size() > root)
+        out.push_back(path.back());
+}
+
 // Puts the folder of VELMIR_DRIVE_<letter> in front, when the path starts
-// with a drive letter whose variable is set, and takes the "X:" off.
-bool map_drive(std::string_view& path, char* out, std::size_t size, std::size_t& n) {
+// with a drive letter whose variable is set, and takes the "X:" off; the
+// rest of the path then comes from `rest`.
+bool map_drive(std::string_view& path, char* out, std::size_t size, std::size_t& n, HostPath& rest) {
     if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return true;
     char name[] = "VELMIR_DRIVE_X";
     name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
     HostPath root;
     if (!platform::environment(name, root) || root.empty()) return true;
     if (root.size() + 2 >= size) return false;
+    // ".." the DOS way before the drive is mapped: a mapped drive is never left.
+    rest.clear();
+    append_without_dots(rest, path.substr(2), true);
+    if (rest.full()) return false;
+    path = rest;
     std::memcpy(out, root.bytes, root.size());
     n = root.size();
-    if (!is_separator_at(root, n - 1) && path.size() > 2 && !is_separator_at(path, 2)) out[n++] = '/';
-    path.remove_prefix(2);
+    if (!is_separator_at(root, n - 1) && !path.empty() && !is_separator_at(path, 0)) out[n++] = '/';
     return true;
 }
 
@@ -36,30 +68,75 @@ bool copy_with_slashes(std::string_view s, char* out, std::size_t size, std::siz
     return true;
 }
 
+// Looks up the component just appended at out[start..n) in the folder in
+// front of it, without regard to ASCII case; its real spelling replaces it.
+bool match_component(char* out, std::size_t start) {
+    if (start == 0) return platform::match_entry_case("", out);
+    if (start == 1 && out[0] == '/') return platform::match_entry_case("/", out + 1);
+    out[start - 1] = '\0';
+    bool found = platform::match_entry_case(out, out + start);
+    out[start - 1] = '/';
+    return found;
+}
+
+bool append_bytes(std::string_view s, char* out, std::size_t size, std::size_t& n) {
+    if (n + s.size() + 1 > size) return false;
+    std::memcpy(out + n, s.data(), s.size());
+    n += s.size();
+    out[n] = '\0';
+    return true;
+}
+
 // Walks the components of a host path; the first that is missing in exact
-// case is looked up without regard to case, and so on to the end.
-void match_case(char* out, std::size_t n) {
-    std::string_view all(out, n);
-    std::size_t start = out[0] == '/' ? 1 : 0;
-    while (start < n) {
+// case is looked up without regard to case, and so on to the end. A
+// component of DOS text has a second spelling in the host's encoding
+// (UTF-8): the name as it stands first (a file an earlier version made in
+// cp932 bytes is still found), then the host's spelling, each exactly
+// before in any case. From the first that exists in no form on, the rest is
+// kept for a file about to be made, DOS text in the host's spelling.
+bool match_case(char* out, std::size_t& n, std::size_t size) {
+    char given[kHostPathBytes];
+    if (n + 1 > sizeof given) return false;
+    std::memcpy(given, out, n + 1);
+    std::string_view all(given, n);
+    std::size_t start = given[0] == '/' ? 1 : 0;
+    n = start;
+    bool missing = false;
+    while (start <= all.size()) {
         std::size_t stop = start;
-        while (stop < n && !is_separator_at(all, stop)) ++stop;
-        char saved = out[stop];
-        out[stop] = '\0';
-        if (!platform::entry_exists(out)) {
-            char dir[kHostPathBytes];
-            std::size_t dir_len = start == 0 ? 0 : start - 1;
-            if (dir_len == 0 && out[0] == '/') dir_len = 1;  // the root
-            std::memcpy(dir, out, dir_len);
-            dir[dir_len] = '\0';
-            if (!platform::match_entry_case(dir, out + start)) {
-                out[stop] = saved;
-                return;  // the rest does not exist in any case
-            }
+        while (stop < all.size() && all[stop] != '/') ++stop;
+        std::string_view part = all.substr(start, stop - start);
+        char host[kHostPathBytes];
+        std::size_t host_n = 0;
+        bool converted = !part.empty() && platform::host_name_of_dos_text(part, host, sizeof host, host_n);
+        std::size_t at = n;
+        bool found = missing || part.empty();
+        if (!found) {
+            if (!append_bytes(part, out, size, n)) return false;
+            found = platform::entry_exists(out);
         }
-        out[stop] = saved;
+        if (!found && converted) {
+            n = at;
+            if (!append_bytes({host, host_n}, out, size, n)) return false;
+            found = platform::entry_exists(out) || match_component(out, at);
+        }
+        if (!found) {
+            n = at;
+            if (!append_bytes(part, out, size, n)) return false;
+            found = match_component(out, at);
+            if (!found) missing = true;
+        }
+        if (missing && converted) {
+            n = at;
+            if (!append_bytes({host, host_n}, out, size, n)) return false;
+        } else if (missing || part.empty()) {
+            n = at;
+            if (!append_bytes(part, out, size, n)) return false;
+        }
+        if (stop < all.size() && !append_bytes("/", out, size, n)) return false;
         start = stop + 1;
     }
+    return true;
 }
 
 }  // namespace
@@ -71,10 +148,35 @@ bool is_separator_at(std::string_view s, std::size_t i) {
 bool resolve_path(std::string_view path, char* out, std::size_t size) {
     std::size_t n = 0;
     out[0] = '\0';
-    if (!map_drive(path, out, size, n)) return false;
+    HostPath rest;
+    if (!map_drive(path, out, size, n, rest)) return false;
     if (!copy_with_slashes(path, out, size, n)) return false;
-    if (n != 0 && !platform::entry_exists(out)) match_case(out, n);
+    if (n != 0 && !platform::entry_exists(out)) return match_case(out, n, size);
     return true;
+}
+
+HostPath shown_path(std::string_view path) {
+    HostPath shown(path);
+    char host[kHostPathBytes];
+    if (!shown.full() && resolve_path(path, host, sizeof host)) {
+        // The folders as they were opened: where case matching found
+        // another spelling, the real one. The two differ in ASCII case
+        // alone, from the end back to the drive or the first name made.
+        std::size_t i = shown.size(), j = std::strlen(host);
+        while (i > 0 && j > 0) {
+            char a = shown.at(i - 1), b = host[j - 1];
+            bool both_separators = is_separator_at(shown, i - 1) && b == '/';
+            if (!both_separators && lower_ascii(static_cast<unsigned char>(a)) != lower_ascii(static_cast<unsigned char>(b)))
+                break;
+            if (!both_separators) shown.bytes[i - 1] = b;
+            --i;
+            --j;
+        }
+    }
+    std::size_t folder = directory_length(shown);
+    HostPath out(shown.view().substr(0, folder));
+    out.append(lower_sjis_path(shown.view().substr(folder)));
+    return out;
 }
 
 std::size_t directory_length(std::string_view path) {
@@ -135,8 +237,6 @@ HostPath full_path(std::string_view path) {
     std::memcpy(joined + n, path.data(), path.size());
     n += path.size();
 
-    // Resolve "." and ".." lexically, one component at a time; each
-    // separator kept is the one that stood there.
     std::string_view all(joined, n);
     HostPath out;
     std::size_t i = 0;
@@ -144,24 +244,7 @@ HostPath full_path(std::string_view path) {
         out.append(all.substr(0, 2));
         i = 2;
     }
-    if (i < all.size() && is_separator_at(all, i)) {
-        out.push_back(all[i]);
-        ++i;
-    }
-    std::size_t root = out.size();
-    while (i <= all.size()) {
-        std::size_t j = i;
-        while (j < all.size() && !is_separator_at(all, j)) ++j;
-        std::string_view part = all.substr(i, j - i);
-        if (part == "..") {
-            while (out.size() > root && !is_separator_at(out, out.size() - 1)) out.pop_back();
-            if (out.size() > root) out.pop_back();
-        } else if (!part.empty() && part != ".") {
-            if (out.size() > root) out.push_back(all[i - 1]);
-            out.append(part);
-        }
-        i = j + 1;
-    }
+    append_without_dots(out, all.substr(i), false);
     return out;
 }
 

@@ -20,11 +20,18 @@ bool is_separator_at(std::string_view s, std::size_t i);
 std::size_t directory_length(std::string_view path);
 
 // Turns a program path into the host path that names it: the drive letter
-// mapped, "\" made "/", and each component that does not exist exactly
-// matched without regard to ASCII case (an exact match first). Components
-// that exist in no case are kept as given: the file may be about to be
-// created. False when the result and its NUL do not fit in `size` bytes.
+// mapped (".." resolved first, never above the drive's root), "\" made "/",
+// and, only where the path does not exist as given, each component from the
+// first missing one matched without regard to ASCII case (an exact match
+// first); DOS text takes the host's encoding there (see
+// platform::host_name_of_dos_text). Components that exist in no case are
+// kept: the file may be about to be created. False when the result and its
+// NUL do not fit in `size` bytes.
 bool resolve_path(std::string_view path, char* out, std::size_t size);
+
+// A path as the console shows it: its folders as they were opened (the real
+// spelling where case matching found another), its file name lower-cased.
+HostPath shown_path(std::string_view path);
 
 // Room for a resolved host path and its NUL: a full HostPath (one that did
 // not fit) does not fit here either.

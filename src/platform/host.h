@@ -88,13 +88,28 @@ bool is_writable(const char* path);
 bool match_entry_case(const char* directory, char* name);
 // The path that a chain of symbolic links at `path` finally leads to, into
 // out (size bytes); the path itself when it is no link. False when it does
-// not fit or the chain cannot be followed.
+// not fit or the chain cannot be followed, and for a link that another user
+// may have planted: on POSIX, as the kernel's protected links have it, a
+// link in a sticky, world-writable folder is followed only when it is the
+// user's own or the folder owner's.
 bool link_target(const char* path, char* out, std::size_t size);
+// True when both paths name one file (links followed): the same device and
+// inode, on Windows the same volume and file index.
+bool same_file(const char* a, const char* b);
+// A name made of DOS text (a log header, a ZOR.CFG folder) in the host's
+// encoding, into out (size bytes, n of them used): on a POSIX host under a
+// UTF-8 locale, cp932 made UTF-8. False, having made nothing, where the
+// name stays as it is: ASCII alone, already valid UTF-8, not cp932, or a
+// host whose names are the program's bytes (any other locale, Windows).
+bool host_name_of_dos_text(std::string_view name, char* out, std::size_t size, std::size_t& n);
 // Makes a directory only its owner may enter; true when it exists afterwards.
 bool make_directory(const char* path);
 
 // ---- reading ---------------------------------------------------------------
 
+// False for a device (its type asked at open: NUL, COM1, /dev/zero are no
+// files). A regular file is read no further than the size it had when it
+// was opened: one that never ends (/proc/self/pagemap) ends there.
 bool open_for_reading(const char* path, FileHandle& file);
 // Reads up to `size` bytes; the count read, 0 at the end, -1 on failure.
 std::ptrdiff_t read_some(FileHandle file, char* buffer, std::size_t size);
@@ -113,8 +128,10 @@ bool write_all(FileHandle file, const char* bytes, std::size_t count);
 bool sync_file(FileHandle file);
 // Closes a written file; false when the close reports a failure.
 bool close_written(FileHandle& file);
-// Renames the temporary file over the target; an existing target's
-// permissions (and on Windows its attributes and security) carry over.
+// Renames the temporary file over the target. An existing target of the
+// user's own keeps its permission bits (never setuid, setgid or sticky);
+// one of another user's gets the new file's 0600. On Windows its
+// attributes and security carry over.
 bool put_in_place(const char* temp, const char* target);
 void remove_file(const char* path);
 

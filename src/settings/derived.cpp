@@ -95,6 +95,8 @@ Line build_macro_list() {
 }
 
 bool is_dos_device_name(std::string_view header) {
+    // DOS ignores blanks and dots at the end of a name: "CON " is CON.
+    while (!header.empty() && (header.back() == ' ' || header.back() == '.')) header.remove_suffix(1);
     for (std::string_view device : {"con", "prn", "aux", "nul"})
         if (equal_ignoring_ascii_case(header, device)) return true;
     if (header.size() != 4 || header[3] < '1' || header[3] > '9') return false;
@@ -102,7 +104,9 @@ bool is_dos_device_name(std::string_view header) {
 }
 
 bool names_a_dos_file(std::string_view header) {
-    if (header.empty() || is_dos_device_name(header)) return false;
+    // Nothing but blanks names no file either (" .MAC" would be ".MAC").
+    if (header.empty() || header.find_first_not_of(' ') == std::string_view::npos || is_dos_device_name(header))
+        return false;
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (is_pair_at(header, i)) {
             // A second byte may be 5Ch or 7Ch: part of its character.

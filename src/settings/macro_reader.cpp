@@ -2,6 +2,7 @@
 // the keys they contain, so hand-edited files (other indentation, extra
 // lines) still read; the board block keeps what the variables do not.
 #include "files/line_reader.h"
+#include "files/paths.h"
 #include "output/report.h"
 #include "settings/derived.h"
 #include "settings/macro_source.h"
@@ -195,7 +196,7 @@ void keep_read_notes(ReadNotes* kept) { notes = kept; }
 
 FileReport read_macro_source(std::string_view path) {
     if (!files::open_text(reader, path)) return open_failure(open_failed);
-    report_start(reading, path);
+    report_start(reading, files::shown_path(path));
     failure = {};
     line_number = 0;
     Line line;

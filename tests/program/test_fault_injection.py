@@ -164,20 +164,21 @@ class MacroWrite(FaultTest):
 
 
 
-@unittest.skipIf(WINDOWS or not os.path.isfile('/proc/self/mem'), 'needs /proc/self/mem')
-class ReadFailure(FaultTest):
-    """A file that opens but cannot be read (the start of the reading
-    process's own memory gives an I/O error) ends the run at its progress
-    line, with exit code 1: nothing after it is read or written."""
+@unittest.skipIf(WINDOWS or not os.path.isfile('/proc/self/pagemap'), 'needs /proc')
+class FileWithoutEnd(FaultTest):
+    """A regular file that never ends (/proc/self/pagemap reads on and on, as
+    /proc/self/mem once gave a read error) is read no further than the size
+    it had when it was opened, which for /proc is nothing: each reader ends
+    at once, the way an empty file ends it. Failed reads are the unit
+    tests' (a fault host)."""
 
-    def test_each_reader_ends_the_run(self):
+    def test_each_reader_stops_at_the_size_at_open(self):
         cases = [
-            ('VELMIR.CFG', [], '\aVELMIR.CFG を読み込めません.\n'),
-            ('ZOR.CFG', [], '\aZOR.CFG を読み込めません.\n'),
-            ('abcd.mac', ['abcd'], '\a設定ファイルソースを読み込めません.\n'),
-            ('cap.log', ['abcd', '-Lcap.log'], '\aログを読み込めません.\n'),
+            ('ZOR.CFG', ['abcd'], 0, '"' + self.dir.path + '/zor.cfg" ... Wait\b\b\b\bCompleted\n'),
+            ('abcd.mac', ['abcd'], 1, '\a設定ファイルではありません.\n'),
+            ('cap.log', ['abcd', '-Lcap.log'], 1, '\aログにボードリストがありません.\n'),
         ]
-        for name, args, report in cases:
+        for name, args, exit_code, report in cases:
             with self.subTest(file=name):
                 for other in os.listdir(self.dir.path):
                     os.remove(self.dir.p(other))
@@ -185,11 +186,10 @@ class ReadFailure(FaultTest):
                 self.dir.put('abcd.mac', SETTINGS)
                 if os.path.exists(self.dir.p(name)):
                     os.remove(self.dir.p(name))
-                os.symlink('/proc/self/mem', self.dir.p(name))
-                code, out, _ = run(['-C'] + args, self.dir.path, env={'PATH': self.dir.p('none')})
-                self.assertEqual(code, 1, out)
-                self.assertTrue(out.endswith(b'" ... Wait\b\b\b\bError\n' + sj(report)), out)
-                self.assertFolderHolds(sorted({'VELMIR.CFG', 'abcd.mac', name}))
+                os.symlink('/proc/self/pagemap', self.dir.p(name))
+                code, out, _ = run(['-C'] + args, self.dir.path, env={'PATH': self.dir.p('none')}, timeout=20)
+                self.assertEqual(code, exit_code, out)
+                self.assertIn(sj(report), out)
 
 
 if __name__ == '__main__':

@@ -174,7 +174,9 @@ class UTF8FolderNames(HostPathRun):
 
 class HeadersNoHostCanName(HostPathRun):
     def test_refused_with_nothing_written(self):
-        for header in (b'con', b'NUL', b'Com1', b'lpt9', b'aux', b'a\xa0', b'\xfd', b'\xfe\xff', b'\x81\xb1'):
+        # DOS ignores blanks and dots at the end of a name: "CON " is CON.
+        for header in (b'con', b'NUL', b'Com1', b'lpt9', b'aux', b'a\xa0', b'\xfd', b'\xfe\xff', b'\x81\xb1',
+                       b'CON ', b'nul  ', b'aux.', b'com1 ', b' ', b'   '):
             with self.subTest(header=header):
                 self.dir.put('mac/odd.mac', source(header))
                 code, out, _ = self.velmir('-C', 'odd')

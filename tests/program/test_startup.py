@@ -269,7 +269,8 @@ class ExistingConfig(ProgramTest):
         env = {'PATH': self.dir.p('missing') + ':' + self.dir.p('Etc')}
         code, out, _ = run([], self.dir.p('work'), keys=DOSV_ANSWERS + QUIT, env=env)
         self.assertEqual(code, 0, out)
-        shown = self.dir.p('etc', 'velmir.cfg').lower().encode()
+        # The folder as it was opened, the name lower-cased.
+        shown = self.dir.p('Etc', 'velmir.cfg').encode()
         self.assertIn(sj('VELMIR.CFG の読み込み : "') + shown + b'"', out)
         self.assertIn(sj('VELMIR.CFG の書き込み : "') + shown + b'"', out)
         self.assertEqual(self.dir.get('Etc/VELMIR.CFG'), DOSV_CFG)

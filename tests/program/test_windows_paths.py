@@ -73,7 +73,8 @@ class WindowsPaths(unittest.TestCase):
                 self.assertEqual(len(shown), 4, out)
                 for p in shown:
                     self.assertNotIn(b'/', p)
-                self.assertRegex(shown[0], rb'^[a-z]:\\.*\\velmir\.cfg$')
+                # The drive and folders as the system spells them; the name lower-cased.
+                self.assertRegex(shown[0], rb'^[A-Za-z]:\\.*\\velmir\.cfg$')
                 self.assertEqual(shown[0].lower(), b'z:' + self.dir.p(config).lower().encode().replace(b'/', b'\\'))
                 self.assertIn(b'\\abcd.mac', shown[2])
 

@@ -15,6 +15,8 @@ VELMIR_REAL(entry_exists)
 VELMIR_REAL(is_writable)
 VELMIR_REAL(match_entry_case)
 VELMIR_REAL(link_target)
+VELMIR_REAL(same_file)
+VELMIR_REAL(host_name_of_dos_text)
 VELMIR_REAL(make_directory)
 VELMIR_REAL(open_for_reading)
 VELMIR_REAL(read_some)
@@ -105,6 +107,10 @@ bool entry_exists(const char* path) { return real_host::entry_exists(path); }
 bool is_writable(const char* path) { return real_host::is_writable(path); }
 bool match_entry_case(const char* directory, char* name) { return real_host::match_entry_case(directory, name); }
 bool link_target(const char* path, char* out, std::size_t size) { return real_host::link_target(path, out, size); }
+bool same_file(const char* a, const char* b) { return real_host::same_file(a, b); }
+bool host_name_of_dos_text(std::string_view name, char* out, std::size_t size, std::size_t& n) {
+    return real_host::host_name_of_dos_text(name, out, size, n);
+}
 bool make_directory(const char* path) { return real_host::make_directory(path); }
 
 bool open_for_reading(const char* path, FileHandle& file) {

@@ -9,7 +9,9 @@
 #include "platform/host.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
+#include "support/host_faults.h"
 #include "support/sjis.h"
+#include "support/temp_dir.h"
 #include "support/temp_dir.h"
 #include "support/write_report.h"
 
@@ -395,13 +397,23 @@ TEST_F(ImportTest, MissingLog) {
 }
 
 TEST_F(ImportTest, ReadFailure) {
-    // Reading the start of this process's memory fails with an I/O error.
-    if (!files::is_regular_file("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    TempDir dir;
+    dir.write("CAP.LOG", "#001 NEW1     text\r\n");
     set_boards({{"#001 OLD1     text", "pw1", true}});
-    EXPECT_EQ(shown_as_run(import_board_list("/proc/self/mem")), 1);
-    EXPECT_EQ(script::output(),
-              sjis("ログ内容の読み込み : \"/proc/self/mem\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n"));
+    host_faults::fail_nth(host_faults::Call::Read, 1);
+    EXPECT_EQ(shown_as_run(import_board_list(dir.file("CAP.LOG"))), 1);
+    host_faults::reset();
+    EXPECT_EQ(script::output(), sjis("ログ内容の読み込み : \"") + dir.file("cap.log") +
+                                    sjis("\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n"));
     EXPECT_EQ(settings.board_count, 1);
+}
+
+// A file that never ends (a regular one, not a device) is read no further
+// than the size it had when it was opened: /proc's are 0 bytes long.
+TEST_F(ImportTest, FileWithoutEndIsReadToItsSizeAtOpen) {
+    if (!files::is_regular_file("/proc/self/pagemap")) GTEST_SKIP() << "no /proc";
+    EXPECT_EQ(shown_as_run(import_board_list("/proc/self/pagemap")), 1);
+    EXPECT_NE(script::output().find(sjis("ボードリストがありません")), std::string::npos);
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ TEST(ToolConfigFile, WrittenAsSevenCrLfLinesAndReadBack) {
     tool_config.machine = MachineType::DOSV;
     tool_config.key_left = 65535;
     std::string path = dir.file("VELMIR.CFG");
+    // A new file is shown under the name it is made with; a found one with
+    // its name lower-cased, as ever.
+    const std::string shown = dir.file("velmir.cfg");
     EXPECT_EQ(shown_as_run(write_tool_config(path)), -1);
     EXPECT_EQ(dir.read("VELMIR.CFG"),
               "; Velmir.exe version 3.5\r\n\r\nmachine\t\tDOS/V\r\nkey_left\t65535\r\nkey_right\t12\r\n"
@@ -83,7 +86,7 @@ TEST(ToolConfigFile, WrittenAsSevenCrLfLinesAndReadBack) {
     EXPECT_EQ(tool_config.machine, MachineType::DOSV);
     EXPECT_EQ(tool_config.key_left, 65535);
     EXPECT_EQ(tool_config.version.view(), "3.5");
-    EXPECT_EQ(script::output(), sjis("VELMIR.CFG の読み込み : \"") + path + "\" ... Wait\b\b\b\bCompleted\n");
+    EXPECT_EQ(script::output(), sjis("VELMIR.CFG の読み込み : \"") + shown + "\" ... Wait\b\b\b\bCompleted\n");
 }
 
 TEST(ToolConfigFile, LoneLfAndLoneCrEndLinesAnd1AhEndsTheFile) {

@@ -24,10 +24,10 @@ TEST(CommandLine, OptionsAsTheyAreParsed) {
         {{"-c", "/K", "/x"}, true, true, true, false, "", ""},
         {{"-cx", "-q", "-"}, true, false, false, true, "", ""},
         {{"-L", "log.txt"}, true, false, false, true, "", "log.txt"},
-        {{"-LCAP.LOG"}, true, false, false, true, "cap.log", ""},
+        {{"-LCAP.LOG"}, true, false, false, true, "CAP.LOG", ""},  // host names as given
         {{"-la", "-Lb"}, true, false, false, true, "b", ""},
-        {{"A", "b"}, true, false, false, true, "", "a"},
-        {{"D:\\MAC\\Host1", "-C"}, true, true, false, true, "", "d:\\mac\\host1"},
+        {{"A", "b"}, true, false, false, true, "", "A"},
+        {{"D:\\MAC\\Host1", "-C"}, true, true, false, true, "", "D:\\MAC\\Host1"},
     };
     for (const OptionCase& c : cases) {
         init_settings();
@@ -52,13 +52,16 @@ TEST(CommandLine, AbsolutePathOfAnExistingFileIsTheSettingsFile) {
         bool command_line;
         std::string log, name;
     } cases[] = {
-        {{file}, false, "", std::string(lower_sjis(file).view())},
-        {{"/C", file}, true, "", std::string(lower_sjis(file).view())},
-        // What names no file stays an option, known or not.
-        {{dir.file("missing.mac"), "/c"}, true, "", ""},
+        {{file}, false, "", file},
+        {{"/C", file}, true, "", file},
+        // A second "/" makes a path, existing or not (a folder too: it is
+        // then reported as a file that cannot be opened); -L's form stays.
+        {{dir.file("missing.mac"), "/c"}, true, "", dir.file("missing.mac")},
+        {{dir.path.string()}, false, "", dir.path.string()},
         {{"/Lcap.log", "/x"}, false, "cap.log", ""},
-        // A folder is no settings file.
-        {{dir.path.string()}, false, "", ""},
+        {{"/L/x/Cap.log"}, false, "/x/Cap.log", ""},
+        // Without a second "/" what names no file stays an option.
+        {{"/hots1"}, false, "", ""},
     };
     for (const Case& c : cases) {
         init_settings();
@@ -127,10 +130,9 @@ TEST(ConfigSearch, CurrentDirectoryThenUserFolderThenPathEntries) {
     setenv("PATH", list.c_str(), 1);
 
     // Found through PATH, in whatever case it is stored; the path comes back
-    // expanded and lower-cased, and still opens.
+    // expanded, never lower-cased (it could name a twin folder), and opens.
     HostPath found = search_config_file("ZOR.CFG");
     std::string expected = (dir.path / "P2" / "ZOR.CFG").string();
-    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(found.view(), expected);
     EXPECT_TRUE(files::is_regular_file(found));
 
@@ -139,15 +141,13 @@ TEST(ConfigSearch, CurrentDirectoryThenUserFolderThenPathEntries) {
     std::string user = (dir.path / "user").string();
     EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), expected);
     dir.write("user/ZOR.CFG", "u");
-    std::string in_user = user + "/zor.cfg";
-    for (char& c : in_user) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string in_user = user + "/ZOR.CFG";
     EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), in_user);
     EXPECT_EQ(search_config_file("ZOR.CFG").view(), expected);
 
     // The current directory comes first.
     dir.write("cwd/zor.cfg", "y");
-    expected = (dir.path / "cwd" / "zor.cfg").string();
-    for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    expected = (dir.path / "cwd" / "ZOR.CFG").string();
     EXPECT_EQ(search_config_file("ZOR.CFG").view(), expected);
     EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), expected);
 

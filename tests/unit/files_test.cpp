@@ -31,10 +31,17 @@ namespace fs = std::filesystem;
 using host_faults::Call;
 
 // Every test starts and ends with the real host.
+// Names are the program's bytes unless a test asks for a UTF-8 locale.
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override { host_faults::reset(); }
-    void TearDown() override { host_faults::reset(); }
+    void SetUp() override {
+        host_faults::reset();
+        setenv("LC_ALL", "C", 1);
+    }
+    void TearDown() override {
+        host_faults::reset();
+        unsetenv("LC_ALL");
+    }
 };
 
 std::string resolved(std::string_view path) {
@@ -151,6 +158,11 @@ TEST_F(Files, DriveLettersMapToTheirFolders) {
         {"e:\\zor\\mac", "e:/zor/mac"},  // no variable: used as it stands
         {"g:\\zor", "g:/zor"},          // an empty one counts as none
         {"d:\\\x83\\\\x", root + "/\x83\\/x"},
+        // ".." the DOS way, before the drive is mapped: never above its root.
+        {"d:\\zor\\..\\..\\escape\\", root + "/escape/"},
+        {"d:..\\x", root + "/x"},
+        {"d:\\a\\.\\b\\..\\c", root + "/a/c"},
+        {"e:\\..\\x", "e:/../x"},  // unmapped: as it stands
     };
     for (const Case& c : cases) EXPECT_EQ(resolved(c.in), c.out) << c.in;
     unsetenv("VELMIR_DRIVE_D");
@@ -206,6 +218,38 @@ TEST_F(Files, NamesMatchWithoutCaseExactMatchFirst) {
     if (other_case != root && !fs::exists(other_case.substr(0, other_case.find('/', 1)))) {
         EXPECT_EQ(resolved(other_case + "/mac/host1.mac"), root + "/Mac/Host1.Mac");
     }
+}
+
+// Under a UTF-8 locale DOS text becomes a UTF-8 name where it is made; a
+// file an earlier version made in cp932 bytes is still found under them.
+TEST_F(Files, DosTextTakesTheHostsEncoding) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    TempDir dir;
+    const std::string root = dir.path.string();
+    fs::create_directories(dir.path / "mac");
+    const std::string nihon = "\x93\xfa\x96\x7b";  // 日本 in cp932
+    EXPECT_EQ(resolved(root + "/mac/" + nihon + ".MAC"), root + "/mac/日本.MAC");
+    dir.write("mac/日本.mac", "utf-8");
+    EXPECT_EQ(resolved(root + "/mac/" + nihon + ".MAC"), root + "/mac/日本.mac");
+    dir.write("mac/" + nihon + ".MBC", "old");
+    EXPECT_EQ(resolved(root + "/mac/" + nihon + ".MBC"), root + "/mac/" + nihon + ".MBC");
+    // A name that is UTF-8 already, and one that is no cp932, stay.
+    EXPECT_EQ(resolved(root + "/mac/ソ/x"), root + "/mac/ソ/x");
+    EXPECT_EQ(resolved(root + "/mac/\x80/x"), root + "/mac/\x80/x");
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(resolved(root + "/mac/" + nihon + ".MAC"), root + "/mac/" + nihon + ".MAC");
+}
+
+// A shown path: its folders as opened, its file name lower-cased.
+TEST_F(Files, ShownPathsHaveTheFoldersOpened) {
+    TempDir dir;
+    const std::string root = dir.path.string();
+    fs::create_directories(dir.path / "Mixed-AB");
+    dir.write("Mixed-AB/VELMIR.CFG", "x");
+    EXPECT_EQ(files::shown_path(root + "/Mixed-AB/VELMIR.CFG").view(), root + "/Mixed-AB/velmir.cfg");
+    EXPECT_EQ(files::shown_path(root + "/MIXED-ab/velmir.CFG").view(), root + "/Mixed-AB/velmir.cfg");
+    EXPECT_EQ(files::shown_path(root + "/New/HOST1.MAC").view(), root + "/New/host1.mac");
+    EXPECT_EQ(files::shown_path("d:\\ZOR\\MAC\\HST1.MAC").view(), "d:\\ZOR\\MAC\\hst1.mac");
 }
 
 // ---- output files ----------------------------------------------------------------
@@ -432,7 +476,7 @@ TEST_F(Files, ReadersReportAFailedRead) {
         {"host1.mac", [](const std::string& path) { return read_macro_source(path); },
          sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"), sjis("Error\n\a設定ファイルソースを読み込めません.\n")},
         {"ZOR.CFG", [](const std::string& path) { return read_terminal_config(path); },
-         sjis("/ZOR.CFG をオープン出来ません.\n"), sjis("Error\n\aZOR.CFG を読み込めません.\n")},
+         sjis("/zor.cfg をオープン出来ません.\n"), sjis("Error\n\aZOR.CFG を読み込めません.\n")},
     };
     for (const Reader& r : readers) {
         for (Call call : {Call::Open, Call::Read}) {

@@ -27,11 +27,6 @@ protected:
 
 void put_variable(const std::string& name, const std::string& value) { _putenv((name + "=" + value).c_str()); }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 TEST_F(WindowsPaths, ProgramDirectoryOfAWindowsModulePath) {
     const std::string fits = "C:\\" + std::string(63, 'd') + "\\";  // 67 bytes
     struct Case {
@@ -86,13 +81,14 @@ TEST_F(WindowsPaths, ConfigFilesAreFoundAlongPathSplitAtSemicolons) {
     std::string old = saved ? saved : "";
     put_variable("PATH", (dir.path / "p1").string() + ";" + (dir.path / "P2").string());
     HostPath found = search_config_file("ZOR.CFG");
-    EXPECT_EQ(found.view(), lower((dir.path / "P2").string() + "\\zor.cfg")) << "joined with \"\\\"";
+    // As the host spells it, never lower-cased: the name searched for.
+    EXPECT_EQ(found.view(), (dir.path / "P2").string() + "\\ZOR.CFG") << "joined with \"\\\"";
     EXPECT_TRUE(files::is_regular_file(found));
     // A relative entry is found from the current folder, and shown whole.
     fs::create_directories(dir.path / "cwd" / "cfg");
     dir.write("cwd/cfg/ZOR.CFG", "x");
     put_variable("PATH", "cfg");
-    EXPECT_EQ(search_config_file("ZOR.CFG").view(), lower((dir.path / "cwd").string() + "\\cfg\\zor.cfg"));
+    EXPECT_EQ(search_config_file("ZOR.CFG").view(), (dir.path / "cwd").string() + "\\cfg\\ZOR.CFG");
     put_variable("PATH", old);
 }
 

@@ -1,6 +1,7 @@
 // POSIX host calls: the process, file tests, reading and writing files, time.
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/typed_text.h"
 #include "platform/host.h"
 #include "platform/host_namespace.h"
 #include "platform/posix/temporaries.h"
@@ -178,6 +180,34 @@ bool match_entry_case(const char* directory, char* name) {
     return found;
 }
 
+namespace {
+
+// The kernel's protected links, asked of every link followed: in a sticky,
+// world-writable folder (/tmp, a shared macro folder) anyone may plant a
+// link, so only the user's own or the folder owner's is trusted.
+bool may_follow(const char* link, const struct stat& st) {
+    char folder[PATH_MAX];
+    const char* slash = std::strrchr(link, '/');
+    std::size_t n = slash == nullptr ? 0 : static_cast<std::size_t>(slash - link);
+    if (n + 2 > sizeof folder) return false;
+    if (slash == nullptr) {
+        folder[0] = '.';
+        n = 1;
+    } else if (n == 0) {
+        folder[0] = '/';
+        n = 1;
+    } else {
+        std::memcpy(folder, link, n);
+    }
+    folder[n] = '\0';
+    struct stat dir;
+    if (stat(folder, &dir) != 0) return false;
+    bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || st.st_uid == geteuid() || st.st_uid == dir.st_uid;
+}
+
+}  // namespace
+
 bool link_target(const char* path, char* out, std::size_t size) {
     std::size_t n = std::strlen(path);
     if (n + 1 > size) return false;
@@ -186,6 +216,7 @@ bool link_target(const char* path, char* out, std::size_t size) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (!may_follow(out, st)) return false;
         char target[PATH_MAX];
         ssize_t t = readlink(out, target, sizeof target - 1);
         if (t <= 0) return false;
@@ -203,6 +234,42 @@ bool link_target(const char* path, char* out, std::size_t size) {
     return false;
 }
 
+bool same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+// The locale's character set as the user's variables name it, as the
+// console reads it for the terminal.
+bool names_are_utf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return locale_value_names_utf8(value);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool host_name_of_dos_text(std::string_view name, char* out, std::size_t size, std::size_t& n) {
+    n = 0;
+    bool ascii = true;
+    for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii || !names_are_utf8() || is_utf8_name(name)) return false;
+    static iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
+    if (to_utf8 == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(name.data());
+    std::size_t left = name.size();
+    char* dest = out;
+    std::size_t room = size;
+    if (iconv(to_utf8, &src, &left, &dest, &room) == static_cast<std::size_t>(-1) || left != 0) return false;
+    n = static_cast<std::size_t>(dest - out);
+    return true;
+}
+
 bool make_directory(const char* path) {
     if (mkdir(path, 0700) == 0) return true;
     return errno == EEXIST && file_kind(path) == FileKind::Directory;
@@ -215,6 +282,21 @@ namespace {
 // A device never ends (/dev/zero) or is not the program's to read (a
 // disk, a tape): it is no text file. A FIFO is, and reads to its end.
 bool is_device(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode); }
+
+// What is left to read of each open regular file: its size when it was
+// opened, so that one that never ends (/proc/self/pagemap) ends there. A
+// FIFO has no entry and reads to its end.
+struct ReadLimit {
+    int fd = -1;
+    off_t left = 0;
+};
+ReadLimit read_limits[8];
+
+ReadLimit* read_limit_of(int fd) {
+    for (ReadLimit& limit : read_limits)
+        if (limit.fd == fd) return &limit;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -231,19 +313,32 @@ bool open_for_reading(const char* path, FileHandle& file) {
         close(fd);
         fd = -1;
     }
+    if (fd >= 0 && S_ISREG(st.st_mode)) {
+        ReadLimit* limit = read_limit_of(-1);
+        if (limit == nullptr) {  // more files open at once than the program ever has
+            close(fd);
+            return false;
+        }
+        *limit = {fd, st.st_size};
+    }
     file.value = fd;
     return fd >= 0;
 }
 
 std::ptrdiff_t read_some(FileHandle file, char* buffer, std::size_t size) {
+    ReadLimit* limit = read_limit_of(fd_of(file));
+    if (limit != nullptr && static_cast<std::size_t>(limit->left) < size) size = static_cast<std::size_t>(limit->left);
+    if (size == 0) return 0;
     for (;;) {
         ssize_t n = read(fd_of(file), buffer, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && limit != nullptr) limit->left -= n;
         return n;
     }
 }
 
 void close_file(FileHandle& file) {
+    if (ReadLimit* limit = read_limit_of(fd_of(file)); file.open() && limit != nullptr) limit->fd = -1;
     if (file.open()) close(fd_of(file));
     file.value = -1;
 }
@@ -292,7 +387,10 @@ bool close_written(FileHandle& file) {
 
 bool put_in_place(const char* temp, const char* target) {
     struct stat st;
-    if (stat(target, &st) == 0 && chmod(temp, st.st_mode & 07777) != 0) return false;
+    // Another user's mode is no request of this one's (a planted 6777 would
+    // make root's launcher setuid and everyone's to read): only the user's
+    // own file keeps its permission bits, and never setuid, setgid, sticky.
+    if (stat(target, &st) == 0 && st.st_uid == geteuid() && chmod(temp, st.st_mode & 0777) != 0) return false;
     EndingSignalsBlocked blocked;
     if (rename(temp, target) != 0) return false;
     forget_temporary(temp);

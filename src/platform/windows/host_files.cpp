@@ -259,6 +259,30 @@ bool link_target(const char* path, char* out, std::size_t size) {
     return to_program_bytes(target, out, size, length);
 }
 
+bool same_file(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION info[2];
+    const char* paths[2] = {a, b};
+    for (int i = 0; i < 2; ++i) {
+        wchar_t wide[kWidePath];
+        if (!full_wide_path(paths[i], wide, kWidePath)) return false;
+        HANDLE h = CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool ok = GetFileInformationByHandle(h, &info[i]) != 0;
+        CloseHandle(h);
+        if (!ok) return false;
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+// The wide calls take the program's cp932 names as they are: nothing to
+// convert.
+bool host_name_of_dos_text(std::string_view, char*, std::size_t, std::size_t& n) {
+    n = 0;
+    return false;
+}
+
 bool make_directory(const char* path) {
     wchar_t wide[kWidePath];
     if (!full_wide_path(path, wide, kWidePath)) return false;
@@ -268,26 +292,62 @@ bool make_directory(const char* path) {
 
 // ---- reading ---------------------------------------------------------------
 
+namespace {
+
+// What is left to read of each open disk file: its size when it was
+// opened. A pipe has no entry and reads to its end.
+struct ReadLimit {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    unsigned long long left = 0;
+};
+ReadLimit read_limits[8];
+
+ReadLimit* read_limit_of(HANDLE h) {
+    for (ReadLimit& limit : read_limits)
+        if (limit.handle == h) return &limit;
+    return nullptr;
+}
+
+}  // namespace
+
 bool open_for_reading(const char* path, FileHandle& file) {
     file.value = -1;
     wchar_t wide[kWidePath];
     if (!full_wide_path(path, wide, kWidePath)) return false;
     HANDLE h = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    // NUL reads as an empty file and COM1 or AUX waits for a serial line:
+    // a character device is no file to read, as on POSIX.
+    DWORD type = GetFileType(h);
+    LARGE_INTEGER size;
+    ReadLimit* limit = type == FILE_TYPE_DISK ? read_limit_of(INVALID_HANDLE_VALUE) : nullptr;
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_UNKNOWN ||
+        (type == FILE_TYPE_DISK && (limit == nullptr || !GetFileSizeEx(h, &size)))) {
+        CloseHandle(h);
+        return false;
+    }
+    if (limit != nullptr) *limit = {h, static_cast<unsigned long long>(size.QuadPart)};
     file.value = value_of(h);
-    return file.open();
+    return true;
 }
 
 std::ptrdiff_t read_some(FileHandle file, char* buffer, std::size_t size) {
+    ReadLimit* limit = read_limit_of(handle_of(file));
+    if (limit != nullptr && limit->left < size) size = static_cast<std::size_t>(limit->left);
+    if (size == 0) return 0;
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD got = 0;
     if (!ReadFile(handle_of(file), buffer, want, &got, nullptr)) {
         return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
     }
+    if (limit != nullptr) limit->left -= got;
     return static_cast<std::ptrdiff_t>(got);
 }
 
 void close_file(FileHandle& file) {
+    if (ReadLimit* limit = read_limit_of(handle_of(file)); file.open() && limit != nullptr)
+        limit->handle = INVALID_HANDLE_VALUE;
     if (file.open()) CloseHandle(handle_of(file));
     file.value = -1;
 }
