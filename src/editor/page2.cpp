@@ -6,6 +6,7 @@
 #include "editor/page2_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
+#include "settings/derived.h"
 #include "settings/setting_rows.h"
 #include "settings/settings.h"
 
@@ -125,10 +126,9 @@ void toggle_flag(int flag) {
 }  // namespace
 
 std::string_view next_protocol(std::string_view current) {
-    if (current == kYmodem) return kYmodemG;
-    if (current == kYmodemG) return kZmodem;
-    if (current == kZmodem) return kMlink;
-    return kYmodem;
+    for (int i = 0; i + 1 < kProtocolCount; ++i)
+        if (current == kProtocolCodes[i].name) return kProtocolCodes[i + 1].name;
+    return kProtocolCodes[0].name;
 }
 
 void draw_page2() { draw_settings_rows(kPage, row_value, Prompt::Page2Help); }

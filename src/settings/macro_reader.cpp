@@ -4,6 +4,7 @@
 #include "files/line_reader.h"
 #include "output/report.h"
 #include "settings/derived.h"
+#include "settings/macro_fields.h"
 #include "settings/macro_source.h"
 #include "settings/macro_source_texts.h"
 #include "settings/setting_rows.h"
@@ -89,36 +90,35 @@ void read_board_block() {
         if (is_board_line(line)) read_board_line(line);
 }
 
+void read_field(const MacroField& field, std::string_view value) {
+    switch (field.value) {
+        case MacroValue::Text: field.text.set(field.free_text ? unescape_macro_text(value).view() : value); return;
+        case MacroValue::OptionCodes: read_option_codes(value); return;
+        case MacroValue::MacroList: read_external_macros(value); return;
+        case MacroValue::Connection: settings.options[kReverseConnection] = true; return;
+        case MacroValue::PasswordBoards:
+        case MacroValue::NumberBoards: return;
+    }
+}
+
+// A line is taken for the first key it contains; "$J = " counts only with
+// "REV", and any other $J line goes on to the keys after it.
+const MacroField* field_of_line(std::string_view line) {
+    for (const MacroField* field : kMacroReadOrder.rows) {
+        if (!has_key(line, field->name)) continue;
+        if (field->value == MacroValue::Connection && !contains(line, reverse_value)) continue;
+        return field;
+    }
+    return nullptr;
+}
+
 void read_source_line(std::string_view line) {
-    // The compiled macro would end the value at a 00h byte.
-    Line value = without_nul_bytes(quoted_value(line));
     if (starts_with(line, version_prefix)) {
         std::size_t at = line.find(version_word);
         settings.source_version = strip_blanks(line.substr(at + version_word.size()));
-    } else if (has_key(line, 'x')) {
-        settings.log_header = value;
-    } else if (has_key(line, 'y')) {
-        settings.text_directory = unescape_macro_text(value);
-    } else if (has_key(line, 'z')) {
-        read_option_codes(value);
-    } else if (has_key(line, 'k')) {
-        settings.transfer_file = value;
-    } else if (has_key(line, 'I')) {
-        settings.login_id = value;
-    } else if (has_key(line, 'P')) {
-        settings.login_password = value;
-    } else if (has_key(line, 'J') && contains(line, reverse_value)) {
-        settings.options[kReverseConnection] = true;
-    } else if (has_key(line, 'A')) {
-        settings.memo_running = unescape_macro_text(value);
-    } else if (has_key(line, 'B')) {
-        settings.memo_done = unescape_macro_text(value);
-    } else if (has_key(line, 'C')) {
-        settings.reply_message = unescape_macro_text(value);
-    } else if (has_key(line, 'M')) {
-        settings.chain_macro = value;
-    } else if (has_key(line, 'L')) {
-        read_external_macros(value);
+    } else if (const MacroField* field = field_of_line(line)) {
+        // The compiled macro would end the value at a 00h byte.
+        read_field(*field, without_nul_bytes(quoted_value(line)));
     } else if (starts_with(line, board_start)) {
         read_board_block();
     }
