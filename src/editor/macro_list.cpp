@@ -103,30 +103,27 @@ void delete_entry(int n) {
 void draw_macro_list_whole() {
     draw_macro_list();
     draw_macro_cell(CellMode::Highlighted);
-    page_on_screen(EditorPage::MacroList);
 }
 
-void edit_external_macros() {
-    cursor_row = kFirstRow;
-    draw_macro_list_whole();
-    bool message_shown = false;
-    for (;;) {
-        KeyCommand command = next_command(message_shown, Prompt::MacroListHelp);
-        switch (command) {
-            case KeyCommand::Up:
-            case KeyCommand::Down:
-                draw_macro_cell(CellMode::Normal);
-                cursor_row = step_row(cursor_row, command == KeyCommand::Up ? -1 : +1, kFirstRow, kLastRow);
-                draw_macro_cell(CellMode::Highlighted);
-                break;
-            case KeyCommand::Select: select_entry(cursor_entry()); break;
-            case KeyCommand::Insert: message_shown = !insert_entry(cursor_entry()); break;
-            case KeyCommand::Delete: delete_entry(cursor_entry()); break;
-            case KeyCommand::Quit: return;
-            case KeyCommand::Left:
-            case KeyCommand::Right:
-            case KeyCommand::Password:
-            case KeyCommand::None: break;
-        }
+void open_macro_list(Arrival) { cursor_row = kFirstRow; }
+
+PageStep macro_list_command(KeyCommand command, bool& message_shown) {
+    switch (command) {
+        case KeyCommand::Up:
+        case KeyCommand::Down:
+            draw_macro_cell(CellMode::Normal);
+            cursor_row = step_row(cursor_row, command == KeyCommand::Up ? -1 : +1, kFirstRow, kLastRow);
+            draw_macro_cell(CellMode::Highlighted);
+            break;
+        case KeyCommand::Select: select_entry(cursor_entry()); break;
+        case KeyCommand::Insert: message_shown = !insert_entry(cursor_entry()); break;
+        case KeyCommand::Delete: delete_entry(cursor_entry()); break;
+        case KeyCommand::Quit: return PageStep::Quit;
+        // The list leads back to page 2 only.
+        case KeyCommand::Left:
+        case KeyCommand::Right:
+        case KeyCommand::Password:
+        case KeyCommand::None: break;
     }
+    return PageStep::Stay;
 }
