@@ -1,6 +1,6 @@
-// The editor's loop: entering and leaving the full screen, the ring of pages
-// that the left and right keys walk, the end and save questions, and the
-// repaint after the terminal lost the screen.
+// The editor's one loop over the table of pages: entering and leaving the
+// full screen, the ring of pages that the left and right keys walk, the save
+// question, and the repaint after the terminal lost the screen.
 #include "editor/editor.h"
 
 #include "console/key_input.h"

@@ -2,7 +2,6 @@
 // comes back to.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "editor/editor.h"
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"

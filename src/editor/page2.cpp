@@ -2,7 +2,6 @@
 // settings 30 to 33 are switched on, and the transfer protocol cycle.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "editor/editor.h"
 #include "editor/page2_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"

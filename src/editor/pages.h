@@ -55,6 +55,14 @@ void open_macro_list(Arrival arrival);
 void draw_macro_list_whole();
 PageStep macro_list_command(KeyCommand command, bool& message_shown);
 
+// Rows 3 to 20 of the first page (settings 1 to 18) and its key help.
+void draw_page1();
+// Rows 3 to 19 of the second page (settings 19 to 35) and its key help.
+void draw_page2();
+// The transfer protocol that follows `current` in the cycle YMODEM,
+// YMODEM-G, ZMODEM, MLINK; a name outside the cycle starts it again.
+std::string_view next_protocol(std::string_view current);
+
 // The column where the values of the settings pages start.
 inline constexpr std::int16_t kValueColumn = 41;
 
