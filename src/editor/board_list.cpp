@@ -58,6 +58,11 @@ void draw_board_cell(CellMode mode) {
     draw_cell(kCellColumn, page.row, mode, cell, kCellLook);
 }
 
+void draw_board_list_whole() {
+    draw_board_page(page.first, page.last);
+    draw_board_cell(CellMode::Highlighted);
+}
+
 void set_page(std::int16_t first, std::int16_t last) {
     page.first = first;
     page.last = last;
@@ -116,13 +121,6 @@ bool change_password() {
     return true;
 }
 
-}  // namespace
-
-void draw_board_list_whole() {
-    draw_board_page(page.first, page.last);
-    draw_board_cell(CellMode::Highlighted);
-}
-
 // By the right key the list opens at its first page, by the left key at the
 // page that holds the last board.
 void open_board_list(Arrival arrival) {
@@ -167,3 +165,8 @@ PageStep board_list_command(KeyCommand command, bool& message_shown) {
     }
     return PageStep::Stay;
 }
+
+}  // namespace
+
+const PageEntry kBoardList = {open_board_list, draw_board_list_whole, board_list_command, Prompt::BoardListHelp,
+                              EditorPage::None};

@@ -38,25 +38,11 @@ void draw_banner() {
     console_write(esc::kNormal);
 }
 
-// One entry for each page of EditorPage, in its order.
-struct PageEntry {
-    void (*open)(Arrival arrival);
-    void (*draw_whole)();
-    PageStep (*handle)(KeyCommand command, bool& message_shown);
-    Prompt help;           // the key help that a message gives way to
-    EditorPage opens;      // the page that PageStep::Open leads to
-};
-
-constexpr PageEntry kPages[] = {
-    {nullptr, nullptr, nullptr, Prompt::Page1Help, EditorPage::None},  // None: never run
-    {open_page1, draw_page1_whole, page1_command, Prompt::Page1Help, EditorPage::None},
-    {open_page2, draw_page2_whole, page2_command, Prompt::Page2Help, EditorPage::MacroList},
-    {open_board_list, draw_board_list_whole, board_list_command, Prompt::BoardListHelp, EditorPage::None},
-    {open_macro_list, draw_macro_list_whole, macro_list_command, Prompt::MacroListHelp, EditorPage::None},
-};
+// The pages of EditorPage, in its order.
+const PageEntry* const kPages[] = {nullptr, &kPage1, &kPage2, &kBoardList, &kMacroList};
 static_assert(sizeof kPages / sizeof kPages[0] == static_cast<std::size_t>(EditorPage::MacroList) + 1);
 
-const PageEntry& entry_of(EditorPage page) { return kPages[static_cast<std::size_t>(page)]; }
+const PageEntry& entry_of(EditorPage page) { return *kPages[static_cast<std::size_t>(page)]; }
 
 // Draws the page whole; from now on a repaint draws it again.
 void show_page(EditorPage page) {

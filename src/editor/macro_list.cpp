@@ -45,6 +45,11 @@ void draw_macro_cell(CellMode mode) {
     draw_cell(kCellColumn, cursor_row, mode, cell, kCellLook);
 }
 
+void draw_macro_list_whole() {
+    draw_macro_list();
+    draw_macro_cell(CellMode::Highlighted);
+}
+
 Line ask_name() { return prompt_line(kNameWidth, macro_list_text::name_label); }
 
 // A name given on a row past the last entry goes after the last entry, so
@@ -98,13 +103,6 @@ void delete_entry(int n) {
     draw_macro_list_whole();
 }
 
-}  // namespace
-
-void draw_macro_list_whole() {
-    draw_macro_list();
-    draw_macro_cell(CellMode::Highlighted);
-}
-
 void open_macro_list(Arrival) { cursor_row = kFirstRow; }
 
 PageStep macro_list_command(KeyCommand command, bool& message_shown) {
@@ -127,3 +125,8 @@ PageStep macro_list_command(KeyCommand command, bool& message_shown) {
     }
     return PageStep::Stay;
 }
+
+}  // namespace
+
+const PageEntry kMacroList = {open_macro_list, draw_macro_list_whole, macro_list_command, Prompt::MacroListHelp,
+                              EditorPage::None};

@@ -155,18 +155,9 @@ PageStep Page1::quit() {
 // The first page, whose cursor row survives the other pages.
 Page1 page1;
 
-}  // namespace
-
-void draw_page1() { draw_settings_rows(kPage, row_value, Prompt::Page1Help); }
-
 void draw_page1_whole() {
     draw_page1();
     draw_value_cell(page1.row, CellMode::Highlighted, page1.cell);
-}
-
-void start_page1() {
-    page1 = Page1{};
-    page1.cell = row_value(page1.row);
 }
 
 // The cursor row and its cell text stay as they were.
@@ -186,4 +177,15 @@ PageStep page1_command(KeyCommand command, bool& message_shown) {
     }
     message_shown = page1.message_shown;
     return step;
+}
+
+}  // namespace
+
+const PageEntry kPage1 = {open_page1, draw_page1_whole, page1_command, Prompt::Page1Help, EditorPage::None};
+
+void draw_page1() { draw_settings_rows(kPage, row_value, Prompt::Page1Help); }
+
+void start_page1() {
+    page1 = Page1{};
+    page1.cell = row_value(page1.row);
 }

@@ -116,16 +116,6 @@ PageStep toggle_flag(int flag) {
     }
 }
 
-}  // namespace
-
-std::string_view next_protocol(std::string_view current) {
-    for (int i = 0; i + 1 < kProtocolCount; ++i)
-        if (current == kProtocolCodes[i].name) return kProtocolCodes[i + 1].name;
-    return kProtocolCodes[0].name;
-}
-
-void draw_page2() { draw_settings_rows(kPage, row_value, Prompt::Page2Help); }
-
 void draw_page2_whole() {
     draw_page2();
     draw_value_cell(cursor.row, CellMode::Highlighted, cursor.cell);
@@ -168,3 +158,15 @@ PageStep page2_command(KeyCommand command, bool&) {
     }
     return PageStep::Stay;
 }
+
+}  // namespace
+
+const PageEntry kPage2 = {open_page2, draw_page2_whole, page2_command, Prompt::Page2Help, EditorPage::MacroList};
+
+std::string_view next_protocol(std::string_view current) {
+    for (int i = 0; i + 1 < kProtocolCount; ++i)
+        if (current == kProtocolCodes[i].name) return kProtocolCodes[i + 1].name;
+    return kProtocolCodes[0].name;
+}
+
+void draw_page2() { draw_settings_rows(kPage, row_value, Prompt::Page2Help); }

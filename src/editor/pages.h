@@ -38,22 +38,22 @@ enum class Arrival : std::uint8_t {
     Returning,  // back from the page it opened
 };
 
-// Each page: its state on arrival, drawing it whole as it stands (its rows,
-// its key help and the cursor's cell), and one command. A command that
-// leaves a message in the prompt area sets message_shown; the key help
-// comes back at the next key.
-void open_page1(Arrival arrival);
-void draw_page1_whole();
-PageStep page1_command(KeyCommand command, bool& message_shown);
-void open_page2(Arrival arrival);
-void draw_page2_whole();
-PageStep page2_command(KeyCommand command, bool& message_shown);
-void open_board_list(Arrival arrival);
-void draw_board_list_whole();
-PageStep board_list_command(KeyCommand command, bool& message_shown);
-void open_macro_list(Arrival arrival);
-void draw_macro_list_whole();
-PageStep macro_list_command(KeyCommand command, bool& message_shown);
+// A page as the editor's loop runs it: its state on arrival, drawing it
+// whole as it stands (its rows, its key help and the cursor's cell), and one
+// command. A command that leaves a message in the prompt area sets
+// message_shown; the key help comes back at the next key.
+struct PageEntry {
+    void (*open)(Arrival arrival);
+    void (*draw_whole)();
+    PageStep (*handle)(KeyCommand command, bool& message_shown);
+    Prompt help;       // the key help that a message gives way to
+    EditorPage opens;  // the page that PageStep::Open leads to
+};
+
+extern const PageEntry kPage1;
+extern const PageEntry kPage2;
+extern const PageEntry kBoardList;
+extern const PageEntry kMacroList;
 
 // Rows 3 to 20 of the first page (settings 1 to 18) and its key help.
 void draw_page1();
