@@ -168,5 +168,4 @@ PageStep board_list_command(KeyCommand command, bool& message_shown) {
 
 }  // namespace
 
-const PageEntry kBoardList = {open_board_list, draw_board_list_whole, board_list_command, Prompt::BoardListHelp,
-                              EditorPage::None};
+const PageEntry kBoardList = {open_board_list, draw_board_list_whole, board_list_command, Prompt::BoardListHelp};

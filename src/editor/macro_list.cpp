@@ -128,5 +128,4 @@ PageStep macro_list_command(KeyCommand command, bool& message_shown) {
 
 }  // namespace
 
-const PageEntry kMacroList = {open_macro_list, draw_macro_list_whole, macro_list_command, Prompt::MacroListHelp,
-                              EditorPage::None};
+const PageEntry kMacroList = {open_macro_list, draw_macro_list_whole, macro_list_command, Prompt::MacroListHelp};

@@ -181,7 +181,7 @@ PageStep page1_command(KeyCommand command, bool& message_shown) {
 
 }  // namespace
 
-const PageEntry kPage1 = {open_page1, draw_page1_whole, page1_command, Prompt::Page1Help, EditorPage::None};
+const PageEntry kPage1 = {open_page1, draw_page1_whole, page1_command, Prompt::Page1Help};
 
 void draw_page1() { draw_settings_rows(kPage, row_value, Prompt::Page1Help); }
 

@@ -47,7 +47,7 @@ struct PageEntry {
     void (*draw_whole)();
     PageStep (*handle)(KeyCommand command, bool& message_shown);
     Prompt help;       // the key help that a message gives way to
-    EditorPage opens;  // the page that PageStep::Open leads to
+    EditorPage opens = EditorPage::None;  // the page that PageStep::Open leads to
 };
 
 extern const PageEntry kPage1;
