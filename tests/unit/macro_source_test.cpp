@@ -305,6 +305,7 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
                  {"a\xA0", false}, {"\xFD", false}, {"b\xFF", false}, {"\x81\xB1", false}, {"\x85\x40", false},
                  {"\xFC\x4C", false}, {"\xFC\x4B", true}, {"\xF0\x40", true}, {"\x81\xFC", true}, {"\x80", true},
                  {"\x81\xAC", true}, {"\x81\xAD", false},  // the end of a row of symbols
+                 {sjis("ん"), true}, {"\x82\xF2", false},     // the end of the hiragana
                  // DOS devices, in any case; names that only begin like one are files.
                  {"con", false}, {"PRN", false}, {"Aux", false}, {"nul", false}, {"com1", false}, {"LPT9", false},
                  {"com0", true}, {"com", true}, {"conx", true}, {"lpt", true}};

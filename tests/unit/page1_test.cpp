@@ -531,11 +531,14 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         int highlighted;  // the cursor's cell, or 0
         int highlight_column;
         bool save_fails = false;
+        std::string hidden = {};  // typed, but never on the screen
     } cases[] = {
         // A text prompt comes back with what had been typed.
         {"prompt", {"2", "2", " ", "ab"}, 23, input_row + "ab", 5, 41},
         // A password is not shown again either.
-        {"password", {"4", "p", "pw"}, 23, input_row, 3, 51},
+        {"password", {"4", "p", "pw"}, 23, input_row, 3, 51, false, "pw"},
+        {"login password", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "myid\r", "pw"}, 23,
+         input_row, 15, 41, false, "pw"},
         {"question", {"2", "q"}, 22, sjis("              設定を終了しますか？ ( Yes / No )"), 4, 41},
         {"page 2", {"6", "2"}, 23, sjis("        [RET][SPACE]: 変更  [Q]: 戻る"), 4, 41},
         {"board list", {"4", "2"}, 3, " 0001 " + sjis("掲示板"), 4, 51},
@@ -560,6 +563,9 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         EXPECT_EQ(s.text(1, 15, 27), "Velmir utility  version 3.5") << c.name;
         EXPECT_TRUE(s.reverse_span(1, 1, 80)) << c.name;
         EXPECT_EQ(s.row(c.row).substr(0, c.shown.size()), c.shown) << c.name;
+        if (!c.hidden.empty()) {
+            EXPECT_EQ(s.row(c.row).find(c.hidden), std::string::npos) << c.name;
+        }
         if (c.highlighted != 0) {
             EXPECT_TRUE(s.reverse(c.highlighted, c.highlight_column)) << c.name;
         }
