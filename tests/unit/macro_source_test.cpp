@@ -437,6 +437,36 @@ TEST(ReadSource, FirstKeyOfTheLineWins) {
     EXPECT_EQ(settings.board_count, 0);
 }
 
+// The keys are tried in one fixed order: of two keys on one line, the one
+// tried first takes the line, whichever stands first in it.
+TEST(ReadSource, KeysAreTriedInTheirOrder) {
+    struct Case {
+        std::string line;
+        std::string taken;
+    } cases[] = {
+        {"$y = $x = \"v\"", "x=v "},    {"$z = $y = \"v\"", "y=v "},   {"$k = $z = \"RM\"", "RM "},
+        {"$I = $k = \"v\"", "k=v "},    {"$P = $I = \"v\"", "I=v "},   {"$J = $P = \"REV\"", "P=REV "},
+        {"$A = $J = \"REV\"", "J "},    {"$B = $A = \"v\"", "A=v "},   {"$C = $B = \"v\"", "B=v "},
+        {"$M = $C = \"v\"", "C=v "},    {"$L = $M = \"v\"", "M=v "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(read_text(dir, crlf({kVersion, c.line})), -1) << c.line;
+        const PilotSettings& s = settings;
+        std::string taken;
+        const std::pair<const char*, std::string_view> texts[] = {
+            {"x", s.log_header},   {"y", s.text_directory}, {"k", s.transfer_file}, {"I", s.login_id},
+            {"P", s.login_password}, {"A", s.memo_running}, {"B", s.memo_done},     {"C", s.reply_message},
+            {"M", s.chain_macro}};
+        for (const auto& [name, value] : texts)
+            if (!value.empty()) taken += std::string(name) + "=" + std::string(value) + " ";
+        if (s.external_macro_count > 0) taken += "L ";
+        if (s.options[kReverseConnection]) taken += "J ";
+        if (s.options[kReceiveMail]) taken += "RM ";
+        EXPECT_EQ(taken, c.taken) << c.line;
+    }
+}
+
 TEST(ReadSource, ValuesAndTheirLimits) {
     TempDir dir;
     std::string content = crlf({kVersion, "    $x = abcd", "$y = \"C:\\\\DATA\\\\\"",
