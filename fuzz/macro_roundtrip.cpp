@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz/harness.h"
+#include "settings/macro_fields.h"
 #include "settings/macro_source.h"
 #include "settings/settings.h"
 
@@ -34,10 +35,10 @@ struct Snapshot {
 Snapshot snapshot(bool as_written) {
     const PilotSettings& s = settings;
     Snapshot out;
-    out.texts = {str(s.log_header),     str(s.text_directory),  str(s.transfer_file),
-                 str(s.memo_running),   str(s.memo_done),       str(s.reply_message),
-                 str(s.login_id),       str(s.login_password),  str(s.download_protocol),
-                 str(s.upload_protocol), str(s.chain_macro)};
+    for (const MacroField& field : kMacroFields)
+        if (field.value == MacroValue::Text) out.texts.push_back(str(field.text.get()));
+    out.texts.push_back(str(s.download_protocol));
+    out.texts.push_back(str(s.upload_protocol));
     out.flags.assign(s.options + 1, s.options + kOptionFlags + 1);
     out.flags.push_back(s.auto_message);
     int searched = 0, with_password = 0;
@@ -77,10 +78,8 @@ bool carried_by_the_format() {
     if (s.log_header.empty()) return false;  // nothing is written then
     for (unsigned char c : s.log_header.view())
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-    const std::string_view texts[] = {s.text_directory, s.transfer_file, s.memo_running, s.memo_done,
-                                      s.reply_message,  s.login_id,      s.login_password, s.chain_macro};
-    for (std::string_view t : texts)
-        if (t.find('$') != std::string_view::npos) return false;
+    for (const MacroField& field : kMacroFields)
+        if (field.value == MacroValue::Text && field.text.get().find('$') != std::string_view::npos) return false;
     for (int i = 1; i <= s.external_macro_count; ++i)
         if (s.external_macros[i].view().find('$') != std::string_view::npos) return false;
     for (int i = 1; i <= s.board_count; ++i)
@@ -88,12 +87,13 @@ bool carried_by_the_format() {
             s.boards[i].password.view().find('$') != std::string_view::npos ||
             s.boards[i].password.view().find("\x81\x40") != std::string_view::npos)
             return false;
-    for (std::string_view t : {s.text_directory.view(), s.memo_running.view(), s.memo_done.view(),
-                               s.reply_message.view()})
-        if (lone_lead_before_quote(t)) return false;
-    // A lead byte cut off at the end of a text is dropped by the writers.
-    for (std::string_view t : texts)
+    for (const MacroField& field : kMacroFields) {
+        if (field.value != MacroValue::Text) continue;
+        std::string_view t = field.text.get();
+        if (field.free_text && lone_lead_before_quote(t)) return false;
+        // A lead byte cut off at the end of a text is dropped by the writers.
         if (whole_characters(t).size() != t.size()) return false;
+    }
     for (int i = 1; i <= s.external_macro_count; ++i)
         if (whole_characters(s.external_macros[i]).size() != s.external_macros[i].size()) return false;
     for (int i = 1; i <= s.board_count; ++i)

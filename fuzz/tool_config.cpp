@@ -15,9 +15,9 @@ struct Snapshot {
 };
 
 Snapshot snapshot() {
-    return {std::string(tool_config.version.view()),
-            {tool_config.key_left, tool_config.key_right, tool_config.key_up, tool_config.key_down},
-            tool_config.machine};
+    Snapshot out{std::string(tool_config.version.view()), {}, tool_config.machine};
+    for (int i = 0; i < 4; ++i) out.keys[i] = tool_config.*kToolConfigKeys[i].code;
+    return out;
 }
 
 }  // namespace

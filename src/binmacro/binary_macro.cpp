@@ -71,7 +71,7 @@ void build_macro_image(MacroImage& image) {
     collect_launcher_values(values);
     for (const MacroVariable& variable : values.variables) {
         append_byte(image, kAssign);
-        append_byte(image, variable_number(variable.name));
+        append_byte(image, variable_number(variable.field->name));
         append_string(image, variable.value);
     }
     if (settings.options[kReverseConnection]) {

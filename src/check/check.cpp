@@ -9,6 +9,7 @@
 #include "output/report.h"
 #include "platform/host.h"
 #include "settings/derived.h"
+#include "settings/macro_fields.h"
 #include "settings/macro_source.h"
 #include "settings/settings.h"
 
@@ -128,7 +129,8 @@ void write_side(std::string_view label, bool present, std::string_view value, ch
 
 void show_differences(std::string_view disk, std::string_view built) {
     bool any = false;
-    for (char name : kLauncherVariableNames) {
+    for (const MacroField& field : kMacroFields) {
+        char name = field.name;
         std::string_view on_disk, from_source;
         bool disk_has = find_value(disk, name, on_disk);
         bool source_has = find_value(built, name, from_source);

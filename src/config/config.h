@@ -3,8 +3,30 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/config_texts.h"
 #include "output/report.h"
+#include "settings/settings.h"
 #include "text/text.h"
+
+// VELMIR.CFG's four key code lines, in the order the file and the first-run
+// questions take them: the line's opening as written (the key and its tabs;
+// the reader looks for the key alone, at the first byte of a line), the code
+// it sets and the question that asks for the key.
+struct ToolConfigKey {
+    std::string_view written;
+    std::uint16_t ToolConfig::*code;
+    std::string_view question;
+};
+
+inline constexpr ToolConfigKey kToolConfigKeys[4] = {
+    {config_text::cfg_key_left, &ToolConfig::key_left, config_text::ask_left},
+    {config_text::cfg_key_right, &ToolConfig::key_right, config_text::ask_right},
+    {config_text::cfg_key_up, &ToolConfig::key_up, config_text::ask_up},
+    {config_text::cfg_key_down, &ToolConfig::key_down, config_text::ask_down},
+};
+
+// The key of a line as written: its opening without the tabs.
+constexpr std::string_view config_key_name(std::string_view written) { return written.substr(0, written.find('\t')); }
 
 // The first word: leading blanks and tabs skipped, up to the next blank, tab
 // or ";".

@@ -1,6 +1,5 @@
 // VELMIR.CFG: machine type and arrow-key codes, and the first-run
 // questionnaire that makes it.
-#include "config/config_texts.h"
 #include "config/config.h"
 #include "console/keys.h"
 #include "console/machine.h"
@@ -54,25 +53,19 @@ void apply_tool_config_line(std::string_view line) {
         tool_config.version = strip_blanks(line.substr(version_prefix.size()));
         return;
     }
-    if (starts_with(line, "machine")) {
-        Line word = upper_sjis(first_word(line.substr(7)));
+    std::string_view machine = config_key_name(cfg_machine_key);
+    if (starts_with(line, machine)) {
+        Line word = upper_sjis(first_word(line.substr(machine.size())));
         if (word == machine_pc98) tool_config.machine = MachineType::PC98;
         if (word == machine_dosv) tool_config.machine = MachineType::DOSV;
         return;
     }
-    struct KeyLine {
-        std::string_view name;
-        std::uint16_t* code;
-    };
-    const KeyLine keys[] = {{"key_left", &tool_config.key_left},
-                            {"key_right", &tool_config.key_right},
-                            {"key_up", &tool_config.key_up},
-                            {"key_down", &tool_config.key_down}};
-    for (const KeyLine& key : keys) {
-        if (!starts_with(line, key.name)) continue;
-        Line word = upper_sjis(first_word(line.substr(key.name.size())));
+    for (const ToolConfigKey& key : kToolConfigKeys) {
+        std::string_view name = config_key_name(key.written);
+        if (!starts_with(line, name)) continue;
+        Line word = upper_sjis(first_word(line.substr(name.size())));
         std::uint16_t value;
-        if (parse_key_number(word, value)) *key.code = value;
+        if (parse_key_number(word, value)) tool_config.*key.code = value;
         return;
     }
 }
@@ -105,12 +98,9 @@ FileReport write_tool_config(std::string_view path) {
     lines[0] = cfg_version_line;
     lines[2] = cfg_machine_key;
     lines[2].append(tool_config.machine == MachineType::DOSV ? machine_dosv : machine_pc98);
-    const std::string_view names[] = {cfg_key_left, cfg_key_right, cfg_key_up, cfg_key_down};
-    const std::uint16_t codes[] = {tool_config.key_left, tool_config.key_right, tool_config.key_up,
-                                   tool_config.key_down};
     for (int i = 0; i < 4; ++i) {
-        lines[3 + i] = names[i];
-        append_decimal(lines[3 + i], codes[i]);
+        lines[3 + i] = kToolConfigKeys[i].written;
+        append_decimal(lines[3 + i], tool_config.*kToolConfigKeys[i].code);
     }
     for (const auto& line : lines) {
         files::write_output(file, line);
@@ -135,16 +125,14 @@ void ask_tool_config() {
     // The arrows asked for next come as the chosen machine sends them.
     apply_machine_type();
 
-    const std::string_view prompts[] = {ask_left, ask_right, ask_up, ask_down};
-    std::uint16_t* codes[] = {&tool_config.key_left, &tool_config.key_right, &tool_config.key_up,
-                              &tool_config.key_down};
-    for (int i = 0; i < 4; ++i) {
+    for (const ToolConfigKey& asked : kToolConfigKeys) {
+        std::uint16_t& code = tool_config.*asked.code;
         console_line();
-        console_line(prompts[i]);
-        *codes[i] = read_key();
+        console_line(asked.question);
+        code = read_key();
         Text<64> answer(key_code_answer);
         Text<8> digits;
-        append_decimal(digits, *codes[i]);
+        append_decimal(digits, code);
         for (std::size_t pad = digits.size(); pad < 5; ++pad) answer.push_back(' ');
         answer.append(digits);
         console_line(answer);

@@ -58,10 +58,19 @@ void draw_board_cell(CellMode mode) {
     draw_cell(kCellColumn, page.row, mode, cell, kCellLook);
 }
 
-void show_page(std::int16_t first, std::int16_t last) {
+void draw_board_list_whole() {
+    draw_board_page(page.first, page.last);
+    draw_board_cell(CellMode::Highlighted);
+}
+
+void set_page(std::int16_t first, std::int16_t last) {
     page.first = first;
     page.last = last;
     page.row = kFirstRow;
+}
+
+void show_page(std::int16_t first, std::int16_t last) {
+    set_page(first, last);
     draw_board_list_whole();
 }
 
@@ -112,53 +121,51 @@ bool change_password() {
     return true;
 }
 
+// By the right key the list opens at its first page, by the left key at the
+// page that holds the last board.
+void open_board_list(Arrival arrival) {
+    std::int16_t count = settings.board_count;
+    if (arrival == Arrival::Backward) {
+        set_page(static_cast<std::int16_t>(kBoardsPerPage * ((count - 1) / kBoardsPerPage) + 1), count);
+    } else {
+        set_page(1, count < kBoardsPerPage ? count : kBoardsPerPage);
+    }
+}
+
+PageStep board_list_command(KeyCommand command, bool& message_shown) {
+    switch (command) {
+        case KeyCommand::Up:
+        case KeyCommand::Down:
+            draw_board_cell(CellMode::Normal);
+            page.row = step_row(page.row, command == KeyCommand::Up ? -1 : +1, kFirstRow, page_last_row());
+            draw_board_cell(CellMode::Highlighted);
+            break;
+        case KeyCommand::Right: {
+            if (page.last >= settings.board_count) return PageStep::Right;
+            auto first = static_cast<std::int16_t>(page.first + kBoardsPerPage);
+            auto last = static_cast<std::int16_t>(first + kBoardsPerPage - 1);
+            show_page(first, last < settings.board_count ? last : settings.board_count);
+            break;
+        }
+        case KeyCommand::Left: {
+            if (page.first == 1) return PageStep::Left;
+            auto first = static_cast<std::int16_t>(page.first - kBoardsPerPage);
+            show_page(first, static_cast<std::int16_t>(first + kBoardsPerPage - 1));
+            break;
+        }
+        case KeyCommand::Quit: return PageStep::Quit;
+        case KeyCommand::Select:
+            message_shown = !toggle_search();
+            draw_board_cell(CellMode::Highlighted);
+            break;
+        case KeyCommand::Password: message_shown = !change_password(); break;
+        case KeyCommand::Insert:
+        case KeyCommand::Delete:
+        case KeyCommand::None: break;
+    }
+    return PageStep::Stay;
+}
+
 }  // namespace
 
-void draw_board_list_whole() {
-    draw_board_page(page.first, page.last);
-    draw_board_cell(CellMode::Highlighted);
-    page_on_screen(EditorPage::BoardList);
-}
-
-PageExit edit_board_list(bool start_at_first_page) {
-    std::int16_t count = settings.board_count;
-    if (start_at_first_page) {
-        show_page(1, count < kBoardsPerPage ? count : kBoardsPerPage);
-    } else {
-        show_page(static_cast<std::int16_t>(kBoardsPerPage * ((count - 1) / kBoardsPerPage) + 1), count);
-    }
-    bool message_shown = false;
-    for (;;) {
-        KeyCommand command = next_command(message_shown, Prompt::BoardListHelp);
-        switch (command) {
-            case KeyCommand::Up:
-            case KeyCommand::Down:
-                draw_board_cell(CellMode::Normal);
-                page.row = step_row(page.row, command == KeyCommand::Up ? -1 : +1, kFirstRow, page_last_row());
-                draw_board_cell(CellMode::Highlighted);
-                break;
-            case KeyCommand::Right: {
-                if (page.last >= settings.board_count) return PageExit::Right;
-                auto first = static_cast<std::int16_t>(page.first + kBoardsPerPage);
-                auto last = static_cast<std::int16_t>(first + kBoardsPerPage - 1);
-                show_page(first, last < settings.board_count ? last : settings.board_count);
-                break;
-            }
-            case KeyCommand::Left: {
-                if (page.first == 1) return PageExit::Left;
-                auto first = static_cast<std::int16_t>(page.first - kBoardsPerPage);
-                show_page(first, static_cast<std::int16_t>(first + kBoardsPerPage - 1));
-                break;
-            }
-            case KeyCommand::Quit: return PageExit::Quit;
-            case KeyCommand::Select:
-                message_shown = !toggle_search();
-                draw_board_cell(CellMode::Highlighted);
-                break;
-            case KeyCommand::Password: message_shown = !change_password(); break;
-            case KeyCommand::Insert:
-            case KeyCommand::Delete:
-            case KeyCommand::None: break;
-        }
-    }
-}
+const PageEntry kBoardList = {open_board_list, draw_board_list_whole, board_list_command, Prompt::BoardListHelp};

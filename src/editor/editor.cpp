@@ -1,6 +1,6 @@
-// The editor's loop: entering and leaving the full screen, the ring of pages
-// that the left and right keys walk, the end and save questions, and the
-// repaint after the terminal lost the screen.
+// The editor's one loop over the table of pages: entering and leaving the
+// full screen, the ring of pages that the left and right keys walk, the save
+// question, and the repaint after the terminal lost the screen.
 #include "editor/editor.h"
 
 #include "console/key_input.h"
@@ -38,14 +38,74 @@ void draw_banner() {
     console_write(esc::kNormal);
 }
 
-void draw_page_whole(EditorPage page) {
-    switch (page) {
-        case EditorPage::None: return;
-        case EditorPage::Page1: draw_page1_whole(); return;
-        case EditorPage::Page2: draw_page2_whole(); return;
-        case EditorPage::BoardList: draw_board_list_whole(); return;
-        case EditorPage::MacroList: draw_macro_list_whole(); return;
+// The pages of EditorPage, in its order.
+const PageEntry* const kPages[] = {nullptr, &kPage1, &kPage2, &kBoardList, &kMacroList};
+static_assert(sizeof kPages / sizeof kPages[0] == static_cast<std::size_t>(EditorPage::MacroList) + 1);
+
+const PageEntry& entry_of(EditorPage page) { return *kPages[static_cast<std::size_t>(page)]; }
+
+// Draws the page whole; from now on a repaint draws it again.
+void show_page(EditorPage page) {
+    entry_of(page).draw_whole();
+    screen.page = page;
+}
+
+void arrive_at(EditorPage page, Arrival arrival) {
+    entry_of(page).open(arrival);
+    show_page(page);
+}
+
+// The ring: page 1, page 2, then the board list while there are boards.
+EditorPage ring_neighbour(EditorPage page, PageStep step) {
+    bool boards = settings.board_count > 0;
+    if (step == PageStep::Right) {
+        if (page == EditorPage::Page1) return EditorPage::Page2;
+        if (page == EditorPage::Page2 && boards) return EditorPage::BoardList;
+        return EditorPage::Page1;
     }
+    if (page == EditorPage::Page1) return boards ? EditorPage::BoardList : EditorPage::Page2;
+    if (page == EditorPage::BoardList) return EditorPage::Page2;
+    return EditorPage::Page1;
+}
+
+PageExit exit_of(PageStep step) {
+    return step == PageStep::Left ? PageExit::Left : step == PageStep::Right ? PageExit::Right : PageExit::Quit;
+}
+
+// The editor's one loop, from `start`, which the screen shows. In the ring
+// the arrows walk the pages, quit on page 2 or the board list leads to page
+// 1 and the loop ends when the user confirms the end on page 1; alone, it
+// ends when the user leaves `start`. A page opened by another leads back to
+// it whichever way it is left.
+PageExit run_pages(EditorPage start, bool ring) {
+    EditorPage page = start;
+    EditorPage opener = EditorPage::None;
+    bool message_shown = false;
+    for (;;) {
+        const PageEntry& entry = entry_of(page);
+        PageStep step = entry.handle(next_command(message_shown, entry.help), message_shown);
+        if (step == PageStep::Stay) continue;
+        message_shown = false;
+        if (step == PageStep::Open) {
+            opener = page;
+            page = entry.opens;
+            arrive_at(page, Arrival::Forward);
+        } else if (opener != EditorPage::None) {
+            page = opener;
+            opener = EditorPage::None;
+            arrive_at(page, Arrival::Returning);
+        } else if (!ring || (page == EditorPage::Page1 && step == PageStep::Quit)) {
+            return exit_of(step);
+        } else {
+            page = step == PageStep::Quit ? EditorPage::Page1 : ring_neighbour(page, step);
+            arrive_at(page, step == PageStep::Left ? Arrival::Backward : Arrival::Forward);
+        }
+    }
+}
+
+PageExit run_page_alone(EditorPage page, Arrival arrival) {
+    arrive_at(page, arrival);
+    return run_pages(page, false);
 }
 
 // After a stop or a resize the terminal shows nothing of the editor: the
@@ -57,46 +117,10 @@ bool repaint_editor() {
     draw_banner();
     if (screen.page == EditorPage::None) return true;
     PromptArea shown = prompt_area_shown();
-    draw_page_whole(screen.page);
+    entry_of(screen.page).draw_whole();
     // The page's drawing shows its key help; anything else comes back.
     restore_prompt_area(shown);
     return true;
-}
-
-// Page 2, then the board list from its first page, back and forth, until
-// the user leaves towards page 1.
-void walk_from_page2() {
-    for (;;) {
-        if (edit_page2() != PageExit::Right || settings.board_count <= 0) return;
-        if (edit_board_list(true) != PageExit::Left) return;
-    }
-}
-
-void walk_left() {
-    if (settings.board_count > 0 && edit_board_list(false) != PageExit::Left) return;
-    walk_from_page2();
-}
-
-// Page 1 and the pages around it until the user confirms the end. The other
-// pages all lead back to page 1.
-void edit_until_done() {
-    for (;;) {
-        PageExit exit = edit_page1();
-        if (exit == PageExit::Quit) {
-            // The warning that nothing can be saved stands only while the
-            // log header is empty.
-            show_prompt(settings.log_header.empty() ? Prompt::AskEndUnsaved : Prompt::AskEnd);
-            if (read_yes_no()) return;
-            show_prompt(Prompt::Page1Help);
-            continue;
-        }
-        if (exit == PageExit::Left) {
-            walk_left();
-        } else {
-            walk_from_page2();
-        }
-        draw_page1_whole();
-    }
 }
 
 void enter_screen() {
@@ -105,7 +129,7 @@ void enter_screen() {
     set_cursor_visible(false);
     clear_screen(2);
     draw_banner();
-    draw_page1_whole();
+    show_page(EditorPage::Page1);
 }
 
 // What is written after this (the save's reports) stands below the shell's
@@ -119,7 +143,13 @@ void leave_screen() {
 
 }  // namespace
 
-void page_on_screen(EditorPage page) { screen.page = page; }
+PageExit edit_page2() { return run_page_alone(EditorPage::Page2, Arrival::Forward); }
+
+PageExit edit_board_list(bool start_at_first_page) {
+    return run_page_alone(EditorPage::BoardList, start_at_first_page ? Arrival::Forward : Arrival::Backward);
+}
+
+void edit_external_macros() { run_page_alone(EditorPage::MacroList, Arrival::Forward); }
 
 bool run_editor(SaveLauncher save) {
     if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
@@ -131,7 +161,7 @@ bool run_editor(SaveLauncher save) {
     enter_screen();
 
     for (;;) {
-        edit_until_done();
+        run_pages(EditorPage::Page1, true);
         bool wanted = false;
         if (!settings.log_header.empty()) {
             show_prompt(Prompt::AskSave);

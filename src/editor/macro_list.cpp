@@ -45,6 +45,11 @@ void draw_macro_cell(CellMode mode) {
     draw_cell(kCellColumn, cursor_row, mode, cell, kCellLook);
 }
 
+void draw_macro_list_whole() {
+    draw_macro_list();
+    draw_macro_cell(CellMode::Highlighted);
+}
+
 Line ask_name() { return prompt_line(kNameWidth, macro_list_text::name_label); }
 
 // A name given on a row past the last entry goes after the last entry, so
@@ -98,35 +103,29 @@ void delete_entry(int n) {
     draw_macro_list_whole();
 }
 
+void open_macro_list(Arrival) { cursor_row = kFirstRow; }
+
+PageStep macro_list_command(KeyCommand command, bool& message_shown) {
+    switch (command) {
+        case KeyCommand::Up:
+        case KeyCommand::Down:
+            draw_macro_cell(CellMode::Normal);
+            cursor_row = step_row(cursor_row, command == KeyCommand::Up ? -1 : +1, kFirstRow, kLastRow);
+            draw_macro_cell(CellMode::Highlighted);
+            break;
+        case KeyCommand::Select: select_entry(cursor_entry()); break;
+        case KeyCommand::Insert: message_shown = !insert_entry(cursor_entry()); break;
+        case KeyCommand::Delete: delete_entry(cursor_entry()); break;
+        case KeyCommand::Quit: return PageStep::Quit;
+        // The list leads back to page 2 only.
+        case KeyCommand::Left:
+        case KeyCommand::Right:
+        case KeyCommand::Password:
+        case KeyCommand::None: break;
+    }
+    return PageStep::Stay;
+}
+
 }  // namespace
 
-void draw_macro_list_whole() {
-    draw_macro_list();
-    draw_macro_cell(CellMode::Highlighted);
-    page_on_screen(EditorPage::MacroList);
-}
-
-void edit_external_macros() {
-    cursor_row = kFirstRow;
-    draw_macro_list_whole();
-    bool message_shown = false;
-    for (;;) {
-        KeyCommand command = next_command(message_shown, Prompt::MacroListHelp);
-        switch (command) {
-            case KeyCommand::Up:
-            case KeyCommand::Down:
-                draw_macro_cell(CellMode::Normal);
-                cursor_row = step_row(cursor_row, command == KeyCommand::Up ? -1 : +1, kFirstRow, kLastRow);
-                draw_macro_cell(CellMode::Highlighted);
-                break;
-            case KeyCommand::Select: select_entry(cursor_entry()); break;
-            case KeyCommand::Insert: message_shown = !insert_entry(cursor_entry()); break;
-            case KeyCommand::Delete: delete_entry(cursor_entry()); break;
-            case KeyCommand::Quit: return;
-            case KeyCommand::Left:
-            case KeyCommand::Right:
-            case KeyCommand::Password:
-            case KeyCommand::None: break;
-        }
-    }
-}
+const PageEntry kMacroList = {open_macro_list, draw_macro_list_whole, macro_list_command, Prompt::MacroListHelp};

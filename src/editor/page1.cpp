@@ -2,7 +2,6 @@
 // comes back to.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "editor/editor.h"
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
@@ -33,7 +32,7 @@ CellText row_value(std::int16_t row) {
 struct Page1 {
     std::int16_t row = kFirstSettingRow;
     CellText cell;
-    bool message_shown = false;  // a message stands where the key help goes
+    bool message_shown = false;  // the command left a message where the key help goes
 
     void move(int delta) { move_cell_cursor(row, cell, delta, kFirstSettingRow, kLastRow, row_value); }
 
@@ -50,7 +49,7 @@ struct Page1 {
     void edit_text_setting(SettingValue value);
     void toggle_flag(int flag);
     void select();
-    PageExit edit();
+    PageStep quit();
 };
 
 // A header that no DOS file can carry is refused where it is typed: the old
@@ -144,37 +143,49 @@ void Page1::select() {
     }
 }
 
-// The first page, whose cursor row survives the other pages.
-Page1 page1;
-
-PageExit Page1::edit() {
-    for (;;) {
-        KeyCommand command = next_command(message_shown, Prompt::Page1Help);
-        switch (command) {
-            case KeyCommand::Up: move(-1); break;
-            case KeyCommand::Down: move(+1); break;
-            case KeyCommand::Select: select(); break;
-            case KeyCommand::Left: return PageExit::Left;
-            case KeyCommand::Right: return PageExit::Right;
-            case KeyCommand::Quit: return PageExit::Quit;
-            default: break;
-        }
-    }
+// The end of the editing is asked for here; the warning that nothing can be
+// saved stands only while the log header is empty.
+PageStep Page1::quit() {
+    show_prompt(settings.log_header.empty() ? Prompt::AskEndUnsaved : Prompt::AskEnd);
+    if (read_yes_no()) return PageStep::Quit;
+    show_prompt(Prompt::Page1Help);
+    return PageStep::Stay;
 }
 
-}  // namespace
-
-void draw_page1() { draw_settings_rows(kPage, row_value, Prompt::Page1Help); }
+// The first page, whose cursor row survives the other pages.
+Page1 page1;
 
 void draw_page1_whole() {
     draw_page1();
     draw_value_cell(page1.row, CellMode::Highlighted, page1.cell);
-    page_on_screen(EditorPage::Page1);
 }
+
+// The cursor row and its cell text stay as they were.
+void open_page1(Arrival) {}
+
+PageStep page1_command(KeyCommand command, bool& message_shown) {
+    page1.message_shown = false;
+    PageStep step = PageStep::Stay;
+    switch (command) {
+        case KeyCommand::Up: page1.move(-1); break;
+        case KeyCommand::Down: page1.move(+1); break;
+        case KeyCommand::Select: page1.select(); break;
+        case KeyCommand::Left: step = PageStep::Left; break;
+        case KeyCommand::Right: step = PageStep::Right; break;
+        case KeyCommand::Quit: step = page1.quit(); break;
+        default: break;
+    }
+    message_shown = page1.message_shown;
+    return step;
+}
+
+}  // namespace
+
+const PageEntry kPage1 = {open_page1, draw_page1_whole, page1_command, Prompt::Page1Help};
+
+void draw_page1() { draw_settings_rows(kPage, row_value, Prompt::Page1Help); }
 
 void start_page1() {
     page1 = Page1{};
     page1.cell = row_value(page1.row);
 }
-
-PageExit edit_page1() { return page1.edit(); }

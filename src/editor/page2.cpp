@@ -2,10 +2,10 @@
 // settings 30 to 33 are switched on, and the transfer protocol cycle.
 #include "console/keys.h"
 #include "console/prompt.h"
-#include "editor/editor.h"
 #include "editor/page2_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
+#include "settings/derived.h"
 #include "settings/setting_rows.h"
 #include "settings/settings.h"
 
@@ -71,8 +71,9 @@ void ask_chain_macro() {
     settings.options[kChainMacro] = true;
 }
 
-// Select on an on/off setting.
-void toggle_flag(int flag) {
+// Select on an on/off setting; the external macro list asks for a page of
+// its own.
+PageStep toggle_flag(int flag) {
     bool& on = settings.options[flag];
     switch (flag) {
         case kTelegramReply:
@@ -83,7 +84,7 @@ void toggle_flag(int flag) {
                 ask_reply_message();
             }
             show_prompt(Prompt::Page2Help);
-            return;
+            return PageStep::Stay;
         case kReverseConnection:
             if (on) {
                 settings.login_id.clear();
@@ -93,19 +94,12 @@ void toggle_flag(int flag) {
                 ask_login();
             }
             show_prompt(Prompt::Page2Help);
-            return;
+            return PageStep::Stay;
         case kExternalMacros:
             // Switching off keeps the list for the next time.
-            if (on) {
-                on = false;
-            } else {
-                edit_external_macros();
-                on = settings.external_macro_count > 0;
-                // The caller draws the cursor's cell.
-                draw_page2();
-                page_on_screen(EditorPage::Page2);
-            }
-            return;
+            if (!on) return PageStep::Open;
+            on = false;
+            return PageStep::Stay;
         case kChainMacro:
             if (on) {
                 settings.chain_macro.clear();
@@ -114,59 +108,65 @@ void toggle_flag(int flag) {
                 ask_chain_macro();
             }
             show_prompt(Prompt::Page2Help);
-            return;
+            return PageStep::Stay;
         default:
             on = !on;
             if (flag >= kSimfile && flag <= kTxtfile) keep_file_kinds_exclusive(flag);
-            return;
+            return PageStep::Stay;
     }
 }
-
-}  // namespace
-
-std::string_view next_protocol(std::string_view current) {
-    if (current == kYmodem) return kYmodemG;
-    if (current == kYmodemG) return kZmodem;
-    if (current == kZmodem) return kMlink;
-    return kYmodem;
-}
-
-void draw_page2() { draw_settings_rows(kPage, row_value, Prompt::Page2Help); }
 
 void draw_page2_whole() {
     draw_page2();
     draw_value_cell(cursor.row, CellMode::Highlighted, cursor.cell);
-    page_on_screen(EditorPage::Page2);
 }
 
-PageExit edit_page2() {
-    cursor.row = kFirstSettingRow;
+// Every visit starts on the first row. Back from the external macro list,
+// setting 32 is on when the list holds a macro.
+void open_page2(Arrival arrival) {
+    if (arrival == Arrival::Returning) {
+        settings.options[kExternalMacros] = settings.external_macro_count > 0;
+    } else {
+        cursor.row = kFirstSettingRow;
+    }
     cursor.cell = row_value(cursor.row);
-    draw_page2_whole();
+}
+
+PageStep page2_command(KeyCommand command, bool&) {
     std::int16_t& row = cursor.row;
     CellText& cell = cursor.cell;
-
-    for (;;) {
-        switch (key_command(read_key())) {
-            case KeyCommand::Up: move_cell_cursor(row, cell, -1, kFirstSettingRow, kLastRow, row_value); break;
-            case KeyCommand::Down: move_cell_cursor(row, cell, +1, kFirstSettingRow, kLastRow, row_value); break;
-            case KeyCommand::Left: return PageExit::Left;
-            case KeyCommand::Right: return PageExit::Right;
-            case KeyCommand::Quit: return PageExit::Quit;
-            case KeyCommand::Select: {
-                const SettingRow& setting = setting_on_row(kPage, row);
-                if (setting.value == SettingValue::UploadProtocol) {
-                    settings.upload_protocol = next_protocol(settings.upload_protocol);
-                } else if (setting.value == SettingValue::DownloadProtocol) {
-                    settings.download_protocol = next_protocol(settings.download_protocol);
-                } else {
-                    toggle_flag(setting.flag);
-                }
-                cell = row_value(row);
-                draw_value_cell(row, CellMode::Highlighted, cell);
-                break;
+    switch (command) {
+        case KeyCommand::Up: move_cell_cursor(row, cell, -1, kFirstSettingRow, kLastRow, row_value); break;
+        case KeyCommand::Down: move_cell_cursor(row, cell, +1, kFirstSettingRow, kLastRow, row_value); break;
+        case KeyCommand::Left: return PageStep::Left;
+        case KeyCommand::Right: return PageStep::Right;
+        case KeyCommand::Quit: return PageStep::Quit;
+        case KeyCommand::Select: {
+            const SettingRow& setting = setting_on_row(kPage, row);
+            if (setting.value == SettingValue::UploadProtocol) {
+                settings.upload_protocol = next_protocol(settings.upload_protocol);
+            } else if (setting.value == SettingValue::DownloadProtocol) {
+                settings.download_protocol = next_protocol(settings.download_protocol);
+            } else if (toggle_flag(setting.flag) == PageStep::Open) {
+                return PageStep::Open;
             }
-            default: break;
+            cell = row_value(row);
+            draw_value_cell(row, CellMode::Highlighted, cell);
+            break;
         }
+        default: break;
     }
+    return PageStep::Stay;
 }
+
+}  // namespace
+
+const PageEntry kPage2 = {open_page2, draw_page2_whole, page2_command, Prompt::Page2Help, EditorPage::MacroList};
+
+std::string_view next_protocol(std::string_view current) {
+    for (int i = 0; i + 1 < kProtocolCount; ++i)
+        if (current == kProtocolCodes[i].name) return kProtocolCodes[i + 1].name;
+    return kProtocolCodes[0].name;
+}
+
+void draw_page2() { draw_settings_rows(kPage, row_value, Prompt::Page2Help); }

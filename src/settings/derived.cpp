@@ -132,34 +132,38 @@ HostPath launcher_path(std::string_view extension) {
     return path;
 }
 
+namespace {
+
+std::string_view list_of(const BoardLists& lists, BoardListPart part) {
+    switch (part) {
+        case BoardListPart::First: return lists.first;
+        case BoardListPart::Second: return lists.second;
+        case BoardListPart::Third: return lists.third;
+        case BoardListPart::None: break;
+    }
+    return {};
+}
+
+std::string_view value_of(const MacroField& field, const LauncherValues& v) {
+    switch (field.value) {
+        case MacroValue::Text: return field.text.get();
+        case MacroValue::OptionCodes: return v.option_codes;
+        case MacroValue::PasswordBoards: return list_of(v.passwords, field.list);
+        case MacroValue::NumberBoards: return list_of(v.numbers, field.list);
+        case MacroValue::MacroList: return v.macros;
+        case MacroValue::Connection:
+            return settings.options[kReverseConnection] ? connection_reverse : connection_telephone;
+    }
+    return {};
+}
+
+}  // namespace
+
 void collect_launcher_values(LauncherValues& v) {
     v.option_codes = build_option_codes();
     v.passwords = build_password_board_lists();
     v.numbers = build_board_number_lists();
     v.macros = build_macro_list();
-    const PilotSettings& s = settings;
-    const MacroVariable all[kMacroVariableCount] = {
-        {'x', s.log_header, false},
-        {'y', s.text_directory, true},
-        {'z', v.option_codes, false},
-        {'A', s.memo_running, true},
-        {'B', s.memo_done, true},
-        {'C', s.reply_message, true},
-        {'U', v.passwords.first, false},
-        {'V', v.passwords.second, false},
-        {'W', v.passwords.third, false},
-        {'X', v.numbers.third, false},
-        {'Y', v.numbers.second, false},
-        {'Z', v.numbers.first, false},
-        {'I', s.login_id, false},
-        {'P', s.login_password, false},
-        {'k', s.transfer_file, false},
-        {'L', v.macros, false},
-        {'M', s.chain_macro, false},
-        {'J', s.options[kReverseConnection] ? connection_reverse : connection_telephone, false},
-    };
-    for (int i = 0; i < kMacroVariableCount; ++i) {
-        v.variables[i] = all[i];
-        v.variables[i].value = whole_characters(all[i].value);
-    }
+    for (int i = 0; i < kMacroFieldCount; ++i)
+        v.variables[i] = {&kMacroFields[i], whole_characters(value_of(kMacroFields[i], v))};
 }

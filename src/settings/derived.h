@@ -6,12 +6,14 @@
 // flags through that table and the protocol codes here.
 #include <string_view>
 
+#include "settings/macro_fields.h"
 #include "settings/setting_rows.h"
 #include "settings/settings.h"
 #include "text/text.h"
 
-// A protocol name and its codes in $z. Entry 0 (YMODEM) is what a $z without
-// a code of its kind means.
+// The transfer protocols, in the order Select on settings 34 and 35 walks
+// them, with their codes in $z. Entry 0 (YMODEM) is what a $z without a code
+// of its kind means, and where the walk starts again.
 struct ProtocolCode {
     std::string_view name;
     std::string_view download;
@@ -46,23 +48,18 @@ BoardLists build_board_number_lists();
 // $L: the external macros joined by semicolons.
 Line build_macro_list();
 
-// Every variable a launcher sets, in the order both files carry them.
+// One variable of the launcher and the value it carries now.
 struct MacroVariable {
-    char name;               // the letter after "$"
+    const MacroField* field;
     std::string_view value;
-    bool free_text;          // typed by the user: escaped in the macro source
 };
-inline constexpr int kMacroVariableCount = 18;
-// Their letters, in that order.
-inline constexpr std::string_view kLauncherVariableNames = "xyzABCUVWXYZIPkLMJ";
-static_assert(kLauncherVariableNames.size() == kMacroVariableCount);
 
 struct LauncherValues {
     Line option_codes;
     BoardLists passwords;
     BoardLists numbers;
     Line macros;
-    MacroVariable variables[kMacroVariableCount];
+    MacroVariable variables[kMacroFieldCount];  // in the order of kMacroFields
 };
 
 // <macro_directory><log_header><extension>: where both launcher files go.

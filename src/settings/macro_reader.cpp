@@ -5,6 +5,7 @@
 #include "files/paths.h"
 #include "output/report.h"
 #include "settings/derived.h"
+#include "settings/macro_fields.h"
 #include "settings/macro_source.h"
 #include "settings/macro_source_texts.h"
 #include "settings/setting_rows.h"
@@ -36,14 +37,25 @@ bool next_line(Line& line) {
     return true;
 }
 
-// A value into its field; what the field's limit cuts off is noted, and so
-// is a cut that leaves the first byte of a double-byte character.
+// A value of `given` bytes that its field holds as `stored`: what the
+// field's limit cut off is noted, and so is a cut that leaves the first
+// byte of a double-byte character.
+void note_cut(std::string_view stored, std::size_t given, char name) {
+    if (given <= stored.size()) return;
+    note(ReadNoteKind::ValueCut, name);
+    if (whole_characters(stored).size() != stored.size()) note(ReadNoteKind::HalfCharacter, name);
+}
+
 template <std::size_t N>
 void take(Text<N>& field, std::string_view value, char name) {
     field = value;
-    if (value.size() <= N) return;
-    note(ReadNoteKind::ValueCut, name);
-    if (whole_characters(field).size() != field.size()) note(ReadNoteKind::HalfCharacter, name);
+    note_cut(field, value.size(), name);
+}
+
+bool is_launcher_variable(char name) {
+    for (const MacroField& f : kMacroFields)
+        if (f.name == name) return true;
+    return false;
 }
 
 // A value line ("$Q = ...") of a letter no launcher sets: a typing slip the
@@ -53,7 +65,7 @@ void note_unknown_name(std::string_view line) {
     if (at == std::string_view::npos || line[at] != variable_mark[0] || at + 1 >= line.size()) return;
     char name = line[at + 1];
     if (!starts_with(line.substr(at + 2), key_equals)) return;
-    if (kLauncherVariableNames.find(name) == std::string_view::npos) note(ReadNoteKind::UnknownName, name);
+    if (!is_launcher_variable(name)) note(ReadNoteKind::UnknownName, name);
 }
 
 bool has_key(std::string_view line, char name) { return contains(line, variable_key(name)); }
@@ -131,36 +143,40 @@ void read_board_block() {
         if (is_board_line(line)) read_board_line(line);
 }
 
+void read_field(const MacroField& field, std::string_view value) {
+    switch (field.value) {
+        case MacroValue::Text: {
+            Line taken(field.free_text ? unescape_macro_text(value).view() : value);
+            field.text.set(taken);
+            note_cut(field.text.get(), taken.size(), field.name);
+            return;
+        }
+        case MacroValue::OptionCodes: read_option_codes(value); return;
+        case MacroValue::MacroList: read_external_macros(value); return;
+        case MacroValue::Connection: settings.options[kReverseConnection] = true; return;
+        case MacroValue::PasswordBoards:
+        case MacroValue::NumberBoards: return;
+    }
+}
+
+// A line is taken for the first key it contains; "$J = " counts only with
+// "REV", and any other $J line goes on to the keys after it.
+const MacroField* field_of_line(std::string_view line) {
+    for (const MacroField* field : kMacroReadOrder.rows) {
+        if (!has_key(line, field->name)) continue;
+        if (field->value == MacroValue::Connection && !contains(line, reverse_value)) continue;
+        return field;
+    }
+    return nullptr;
+}
+
 void read_source_line(std::string_view line) {
-    // The compiled macro would end the value at a 00h byte.
-    Line value = without_nul_bytes(quoted_value(line));
     if (starts_with(line, version_prefix)) {
         std::size_t at = line.find(version_word);
         settings.source_version = strip_blanks(line.substr(at + version_word.size()));
-    } else if (has_key(line, 'x')) {
-        take(settings.log_header, value, 'x');
-    } else if (has_key(line, 'y')) {
-        take(settings.text_directory, unescape_macro_text(value), 'y');
-    } else if (has_key(line, 'z')) {
-        read_option_codes(value);
-    } else if (has_key(line, 'k')) {
-        take(settings.transfer_file, value, 'k');
-    } else if (has_key(line, 'I')) {
-        take(settings.login_id, value, 'I');
-    } else if (has_key(line, 'P')) {
-        take(settings.login_password, value, 'P');
-    } else if (has_key(line, 'J') && contains(line, reverse_value)) {
-        settings.options[kReverseConnection] = true;
-    } else if (has_key(line, 'A')) {
-        take(settings.memo_running, unescape_macro_text(value), 'A');
-    } else if (has_key(line, 'B')) {
-        take(settings.memo_done, unescape_macro_text(value), 'B');
-    } else if (has_key(line, 'C')) {
-        take(settings.reply_message, unescape_macro_text(value), 'C');
-    } else if (has_key(line, 'M')) {
-        take(settings.chain_macro, value, 'M');
-    } else if (has_key(line, 'L')) {
-        read_external_macros(value);
+    } else if (const MacroField* field = field_of_line(line)) {
+        // The compiled macro would end the value at a 00h byte.
+        read_field(*field, without_nul_bytes(quoted_value(line)));
     } else if (starts_with(line, board_start)) {
         read_board_block();
     } else {

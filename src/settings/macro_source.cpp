@@ -24,9 +24,9 @@ void write_piece(files::OutputFile& file, std::string_view bytes) { files::write
 // Line can hold.
 void write_value_line(files::OutputFile& file, const MacroVariable& variable) {
     write_piece(file, indent);
-    write_piece(file, variable_key(variable.name));
+    write_piece(file, variable_key(variable.field->name));
     write_piece(file, quote);
-    write_piece(file, variable.free_text ? escape_macro_text(variable.value).view() : variable.value);
+    write_piece(file, variable.field->free_text ? escape_macro_text(variable.value).view() : variable.value);
     write_source_line(file, quote);
 }
 
@@ -66,8 +66,7 @@ void write_body(files::OutputFile& file) {
     collect_launcher_values(values);
     for (const MacroVariable& variable : values.variables) {
         write_value_line(file, variable);
-        // An empty line sets off the board lists and the login pair.
-        if (variable.name == 'Z' || variable.name == 'P') write_source_line(file, {});
+        if (variable.field->blank_line_after) write_source_line(file, {});
     }
     if (settings.options[kReverseConnection]) write_source_line(file, send_escape);
     write_source_line(file, call_main);

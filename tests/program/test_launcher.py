@@ -219,15 +219,18 @@ class LauncherRun(unittest.TestCase):
     def test_boards_left_out_of_the_password_lists_are_counted(self):
         # 60 searched boards with 8-byte passwords: 18 fit in each list.
         boards = [';o$pw%06d#%03d NAME     title' % (n, n) for n in range(1, 61)]
-        self.folder.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
-                                       '; // Start of brd //', *boards, '; // End of brd //'))
-        r = self.run_velmir('-C', 'many')
-        self.assertEqual(r.returncode, 0, r.stdout)
-        self.assert_ends_with(r.stdout, sj('設定ファイルの作成 : "mac\\lot.mbc" ... Wait\b\b\b\bCompleted\n'
-                                           'パスワード設定ボードのうち 6 件はリストに入りきらないため省きました.\n'))
-        mac = self.folder.get('mac/lot.MAC')
-        self.assertNotIn(b'#055;', mac)
-        self.assertEqual(mac.count(b';o$pw'), 60)  # the board block keeps them all
+        for count, left_out in ((60, 6), (55, 1)):
+            with self.subTest(boards=count):
+                self.folder.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
+                                               '; // Start of brd //', *boards[:count], '; // End of brd //'))
+                r = self.run_velmir('-C', 'many')
+                self.assertEqual(r.returncode, 0, r.stdout)
+                self.assert_ends_with(r.stdout, sj('設定ファイルの作成 : "mac\\lot.mbc" ... Wait\b\b\b\bCompleted\n'
+                                                   'パスワード設定ボードのうち %d 件はリストに入りきらないため省きました.\n'
+                                                   % left_out))
+                mac = self.folder.get('mac/lot.MAC')
+                self.assertNotIn(b'#055;', mac)
+                self.assertEqual(mac.count(b';o$pw'), count)  # the board block keeps them all
         # Without such boards, no such line.
         self.folder.put('mac/many.mac', lines('; Velmir.exe version 3.5', '    $x = "lot"',
                                        '; // Start of brd //', *boards[:54], '; // End of brd //'))

@@ -305,6 +305,7 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
                  {"a\xA0", false}, {"\xFD", false}, {"b\xFF", false}, {"\x81\xB1", false}, {"\x85\x40", false},
                  {"\xFC\x4C", false}, {"\xFC\x4B", true}, {"\xF0\x40", true}, {"\x81\xFC", true}, {"\x80", true},
                  {"\x81\xAC", true}, {"\x81\xAD", false},  // the end of a row of symbols
+                 {sjis("ん"), true}, {"\x82\xF2", false},     // the end of the hiragana
                  // DOS devices, in any case; names that only begin like one are files.
                  {"con", false}, {"PRN", false}, {"Aux", false}, {"nul", false}, {"com1", false}, {"LPT9", false},
                  {"com0", true}, {"com", true}, {"conx", true}, {"lpt", true}};
@@ -434,6 +435,36 @@ TEST(ReadSource, FirstKeyOfTheLineWins) {
     EXPECT_EQ(settings.memo_done.view(), "TEL\" $B = \"no");
     EXPECT_EQ(settings.chain_macro.view(), "M.MBC");
     EXPECT_EQ(settings.board_count, 0);
+}
+
+// The keys are tried in one fixed order: of two keys on one line, the one
+// tried first takes the line, whichever stands first in it.
+TEST(ReadSource, KeysAreTriedInTheirOrder) {
+    struct Case {
+        std::string line;
+        std::string taken;
+    } cases[] = {
+        {"$y = $x = \"v\"", "x=v "},    {"$z = $y = \"v\"", "y=v "},   {"$k = $z = \"RM\"", "RM "},
+        {"$I = $k = \"v\"", "k=v "},    {"$P = $I = \"v\"", "I=v "},   {"$J = $P = \"REV\"", "P=REV "},
+        {"$A = $J = \"REV\"", "J "},    {"$B = $A = \"v\"", "A=v "},   {"$C = $B = \"v\"", "B=v "},
+        {"$M = $C = \"v\"", "C=v "},    {"$L = $M = \"v\"", "M=v "},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(read_text(dir, crlf({kVersion, c.line})), -1) << c.line;
+        const PilotSettings& s = settings;
+        std::string taken;
+        const std::pair<const char*, std::string_view> texts[] = {
+            {"x", s.log_header},   {"y", s.text_directory}, {"k", s.transfer_file}, {"I", s.login_id},
+            {"P", s.login_password}, {"A", s.memo_running}, {"B", s.memo_done},     {"C", s.reply_message},
+            {"M", s.chain_macro}};
+        for (const auto& [name, value] : texts)
+            if (!value.empty()) taken += std::string(name) + "=" + std::string(value) + " ";
+        if (s.external_macro_count > 0) taken += "L ";
+        if (s.options[kReverseConnection]) taken += "J ";
+        if (s.options[kReceiveMail]) taken += "RM ";
+        EXPECT_EQ(taken, c.taken) << c.line;
+    }
 }
 
 TEST(ReadSource, ValuesAndTheirLimits) {

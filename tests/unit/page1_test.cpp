@@ -463,6 +463,40 @@ TEST_F(Page1Test, RingWithoutBoardsComesBackToPage1WithTheCursorRow) {
     }
 }
 
+// With boards the ring runs page 1, page 2, the board list (entered by
+// Right at its first page, by Left at its last); quit leads to page 1, and
+// the external macro list back to page 2.
+TEST_F(Page1Test, RingWithBoards) {
+    const std::string help1 = sjis("        [RET][SPACE]: 変更  [Q]: 終了");
+    const std::string help2 = sjis("        [RET][SPACE]: 変更  [Q]: 戻る");
+    const std::string board_help = sjis("        [RET][SPACE]: 変更  [P]: パスワード設定  [Q]: 戻る");
+    const std::string to_macro_list = "62222222222222 ";  // page 2, setting 32
+    struct Case {
+        std::string keys;
+        const std::string& help;
+        std::string row3;  // its start
+    } cases[] = {
+        {"66", board_help, " 0001"},  {"4", board_help, " 0017"},    {"444", help2, " 19."},
+        {"6666", help1, "  1."},      {"664", help2, " 19."},        {"66q", help1, "  1."},
+        {"4q", help1, "  1."},        {"6q", help1, "  1."},         {to_macro_list + "q4", help1, "  1."},
+        {to_macro_list + "q6", board_help, " 0001"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        settings.board_count = 17;
+        for (int b = 1; b <= 17; ++b) {
+            char title[16];
+            std::snprintf(title, sizeof title, "%04d B", b);
+            settings.boards[b].title = title;
+        }
+        keys(c.keys);
+        EditorRun r = run();
+        EXPECT_EQ(r.code, 1) << c.keys;
+        EXPECT_EQ(r.screen.row(23), c.help) << c.keys;
+        EXPECT_EQ(r.screen.row(3).substr(0, c.row3.size()), c.row3) << c.keys;
+    }
+}
+
 TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
     // Made out here: the run that ends for want of input skips destructors.
     const std::string label = sjis("ログファイル名ヘッダ");
@@ -531,11 +565,14 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         int highlighted;  // the cursor's cell, or 0
         int highlight_column;
         bool save_fails = false;
+        std::string hidden = {};  // typed, but never on the screen
     } cases[] = {
         // A text prompt comes back with what had been typed.
         {"prompt", {"2", "2", " ", "ab"}, 23, input_row + "ab", 5, 41},
         // A password is not shown again either.
-        {"password", {"4", "p", "pw"}, 23, input_row, 3, 51},
+        {"password", {"4", "p", "pw"}, 23, input_row, 3, 51, false, "pw"},
+        {"login password", {"6", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", "2", " ", "myid\r", "pw"}, 23,
+         input_row, 15, 41, false, "pw"},
         {"question", {"2", "q"}, 22, sjis("              設定を終了しますか？ ( Yes / No )"), 4, 41},
         {"page 2", {"6", "2"}, 23, sjis("        [RET][SPACE]: 変更  [Q]: 戻る"), 4, 41},
         {"board list", {"4", "2"}, 3, " 0001 " + sjis("掲示板"), 4, 51},
@@ -560,6 +597,9 @@ TEST_F(Page1Test, StopAndContinueDrawTheWholePageAndThePromptAgain) {
         EXPECT_EQ(s.text(1, 15, 27), "Velmir utility  version 3.5") << c.name;
         EXPECT_TRUE(s.reverse_span(1, 1, 80)) << c.name;
         EXPECT_EQ(s.row(c.row).substr(0, c.shown.size()), c.shown) << c.name;
+        if (!c.hidden.empty()) {
+            EXPECT_EQ(s.row(c.row).find(c.hidden), std::string::npos) << c.name;
+        }
         if (c.highlighted != 0) {
             EXPECT_TRUE(s.reverse(c.highlighted, c.highlight_column)) << c.name;
         }

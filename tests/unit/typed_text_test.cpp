@@ -40,6 +40,7 @@ TEST(TypedUtf8, WholeCharactersBrokenOnesAndTheRestOfOneThatCameLate) {
         {{"\xc0\xaf\xf5"}, "???"},                          // bytes that start no character
         {{"a\xe3\x81", "\x82" "b"}, "a<3b"},                // the rest in the next read
         {{"\xf0\x9d", "\x84", "\x9e"}, "<4"},
+        {{"\xef\xbd\xb1\xef\xbc\x81"}, "<3<3"},             // U+F000 to U+FFFF: "ｱ！"
         {{"a\xe3\x81"}, "a?"},                              // the input ended
         {{"\xe3\x81", "x"}, "?x"},                          // the rest never came
     };
