@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/machine.h"
+#include "console/typed_input.h"
 #include "output/console_output.h"
 #include "platform/host.h"
 #include "text/text.h"
@@ -59,7 +60,7 @@ bool read_more(int timeout_ms) {
     for (;;) {
         std::size_t got = 0;
         char* free = reinterpret_cast<char*>(queue.raw + queue.raw_len);
-        switch (platform::read_console_input(free, sizeof queue.raw - queue.raw_len, got, timeout_ms)) {
+        switch (read_typed_input(free, sizeof queue.raw - queue.raw_len, got, timeout_ms)) {
             case platform::InputResult::Bytes: queue.raw_len += got; return got != 0;
             case platform::InputResult::Timeout: return false;
             case platform::InputResult::End: queue.end_of_input = true; return false;

@@ -215,7 +215,8 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
         {{"ab\x1b[7m" + hyo + "\a\n"}, "text[ab]raw[\x1b[7m]text[" + hyo + "]raw[\a\n]", ""},
         // A lead byte at the end of a write waits for its trail byte.
         {{"a" + hyo.substr(0, 1), hyo.substr(1) + "x"}, "text[a]text[" + hyo + "]text[x]", ""},
-        {{hyo.substr(0, 1), "\n"}, "text[\x95]raw[\n]", ""},
+        // One that lost it is no character: the terminal gets "?".
+        {{hyo.substr(0, 1), "\n"}, "text[?]raw[\n]", ""},
         // No resident program listens on a terminal: ESC 0 and ESC 1 go nowhere.
         {{"\x1b[2J\x1b" "0", "\x1b" "1"}, "raw[\x1b[2J]raw[\x1b[H]", ""},
         {{"\x1b[>5h"}, "raw[\x1b[?25l]", "\x1b[?25h"},

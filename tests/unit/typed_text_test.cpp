@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/typed_text.h"
-#include "console/east_asian_width.h"
+#include "output/typed_text.h"
+#include "output/east_asian_width.h"
 #include "output/output_batch.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/typed_text.h"
+#include "output/typed_text.h"
 
 #include <cstring>
 
@@ -10,13 +10,6 @@ std::size_t TypedAhead::take(unsigned char* p, std::size_t size) {
     std::memmove(bytes, bytes + n, len - n);
     len -= n;
     return n;
-}
-
-std::size_t utf8_length(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 1;
 }
 
 bool is_utf8_name(std::string_view name) {
@@ -36,20 +29,6 @@ bool is_utf8_name(std::string_view name) {
         i += len;
     }
     return beyond_ascii;
-}
-
-namespace {
-
-bool contains_ignoring_ascii_case(std::string_view text, std::string_view part) {
-    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
-        if (equal_ignoring_ascii_case(text.substr(at, part.size()), part)) return true;
-    return false;
-}
-
-}  // namespace
-
-bool locale_value_names_utf8(std::string_view value) {
-    return contains_ignoring_ascii_case(value, "UTF-8") || contains_ignoring_ascii_case(value, "utf8");
 }
 
 std::size_t convert_typed(TypedUtf8& typed, const unsigned char* in, std::size_t n, char* dest, bool final,

@@ -9,7 +9,6 @@
 // column.
 #include <cstddef>
 
-
 // Code points of the double-byte cp932 characters that the East Asian Width
 // data counts as ambiguous. Below U+3000 cp932 holds nothing else, so one
 // range covers them all: § ¨ ° ± ´ ¶ × ÷, Greek, Cyrillic, ‐ ― ‘ ’ “ ” † ‡ ‥ …
@@ -52,8 +51,3 @@ struct AmbiguousWidth {
         return true;
     }
 };
-
-
-// The code point of one UTF-8 character of n bytes (1 to 4), as a
-// converter made it: the bytes are taken to be well formed.
-char32_t code_point(const char* utf8, std::size_t n);
