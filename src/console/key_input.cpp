@@ -187,11 +187,14 @@ void decode() {
     }
 }
 
-// Nothing more will come; the program ends (and what it knew of the input
-// goes with it, as a new run starts with none).
+EndOfInput end_run = nullptr;
+
+// Nothing more will come; the run ends (and what it knew of the input goes
+// with it, as a new run starts with none).
 [[noreturn]] void end_of_input() {
     queue = KeyQueue{};
-    platform::exit_with_report(1, "end of input while waiting for a key");
+    if (end_run != nullptr) end_run();
+    platform::exit_program(1);
 }
 
 }  // namespace
@@ -201,6 +204,8 @@ Repaint set_repaint(Repaint repaint) {
     repaint_screen = repaint;
     return before;
 }
+
+void set_end_of_input(EndOfInput end) { end_run = end; }
 
 bool key_waiting() {
     platform::key_mode(true);

@@ -3,6 +3,7 @@
 #include "binmacro/binary_macro.h"
 #include "boardlog/board_import.h"
 #include "config/config.h"
+#include "console/key_input.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
@@ -285,7 +286,9 @@ HostPath search_config_file(std::string_view name, std::string_view user_folder)
         }
     }
     if (found.empty()) return found;
-    return lower_sjis_path(files::full_path(found));
+    HostPath full = files::full_path(found);
+    if (full.empty()) platform::fatal_host_error("cannot read the current directory");
+    return lower_sjis_path(full);
 }
 
 void configure_console() {
@@ -293,7 +296,11 @@ void configure_console() {
     set_key_map({tool_config.key_left, tool_config.key_right, tool_config.key_up, tool_config.key_down});
 }
 
+// Input that ends while a key or a line is awaited ends the run at once.
+[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
+
 int run_program(int argc, const char* const* argv) {
+    set_end_of_input(end_at_end_of_input);
     console_line(driver_text::banner);
     console_line();
     init_settings();

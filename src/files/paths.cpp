@@ -117,7 +117,7 @@ HostPath full_path(std::string_view path) {
     bool absolute = drive || (!path.empty() && is_separator_at(path, 0));
     HostPath here;
     bool in_front = !absolute;
-    if (in_front && !platform::current_directory(here)) platform::fatal_host_error("cannot read the current directory");
+    if (in_front && !platform::current_directory(here)) return {};
     // "z:cfg" is cfg in drive Z's current folder: the current folder, when
     // that is on drive Z.
     if (drive && (path.size() == 2 || !is_separator_at(path, 2)) && platform::current_directory(here) &&
