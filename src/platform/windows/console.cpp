@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/host.h"
+#include "platform/windows/console_pipe.h"
 #include "platform/windows/key_events.h"
 #include "platform/windows/wide.h"
 
@@ -47,20 +48,6 @@ struct InputState {
 };
 
 InputState in;
-
-// Standard input that is no console (a pipe, a file) is read by a thread of
-// its own, because a pipe cannot be waited on with a timeout.
-struct PipeReader {
-    bool started = false;
-    CRITICAL_SECTION lock;
-    CONDITION_VARIABLE arrived;
-    CONDITION_VARIABLE drained;
-    char bytes[4096];
-    std::size_t count = 0;
-    bool ended = false;
-};
-
-PipeReader pipe;
 
 volatile LONG restored = 0;
 
@@ -174,71 +161,6 @@ void check_input() {
 }
 
 // ---- input -------------------------------------------------------------------
-
-DWORD WINAPI read_pipe(void*) {
-    char chunk[1024];
-    for (;;) {
-        DWORD n = 0;
-        BOOL ok = ReadFile(in.handle, chunk, sizeof chunk, &n, nullptr);
-        EnterCriticalSection(&pipe.lock);
-        if (!ok || n == 0) {
-            pipe.ended = true;
-            WakeAllConditionVariable(&pipe.arrived);
-            LeaveCriticalSection(&pipe.lock);
-            return 0;
-        }
-        for (std::size_t done = 0; done < n;) {
-            while (pipe.count == sizeof pipe.bytes) SleepConditionVariableCS(&pipe.drained, &pipe.lock, INFINITE);
-            std::size_t take = sizeof pipe.bytes - pipe.count;
-            if (take > n - done) take = n - done;
-            std::memcpy(pipe.bytes + pipe.count, chunk + done, take);
-            pipe.count += take;
-            done += take;
-            WakeAllConditionVariable(&pipe.arrived);
-        }
-        LeaveCriticalSection(&pipe.lock);
-    }
-}
-
-// Milliseconds left of a wait that began at `start`; INFINITE for none.
-DWORD remaining(int timeout_ms, ULONGLONG start) {
-    if (timeout_ms < 0) return INFINITE;
-    ULONGLONG spent = GetTickCount64() - start;
-    return spent >= static_cast<ULONGLONG>(timeout_ms) ? 0 : static_cast<DWORD>(timeout_ms - spent);
-}
-
-InputResult read_piped(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
-    if (!pipe.started) {
-        pipe.started = true;
-        InitializeCriticalSection(&pipe.lock);
-        InitializeConditionVariable(&pipe.arrived);
-        InitializeConditionVariable(&pipe.drained);
-        HANDLE thread = CreateThread(nullptr, 64 * 1024, read_pipe, nullptr, 0, nullptr);
-        if (thread == nullptr) fatal_host_error("cannot read the keyboard");
-        CloseHandle(thread);
-    }
-    ULONGLONG start = GetTickCount64();
-    EnterCriticalSection(&pipe.lock);
-    while (pipe.count == 0 && !pipe.ended) {
-        DWORD wait = remaining(timeout_ms, start);
-        if (wait == 0 || (!SleepConditionVariableCS(&pipe.arrived, &pipe.lock, wait) && GetLastError() == ERROR_TIMEOUT)) {
-            if (pipe.count != 0 || pipe.ended) break;
-            LeaveCriticalSection(&pipe.lock);
-            return InputResult::Timeout;
-        }
-    }
-    if (pipe.count == 0) {
-        LeaveCriticalSection(&pipe.lock);
-        return InputResult::End;
-    }
-    got = pipe.count < size ? pipe.count : size;
-    std::memcpy(buffer, pipe.bytes, got);
-    std::memmove(pipe.bytes, pipe.bytes + got, pipe.count - got);
-    pipe.count -= got;
-    WakeAllConditionVariable(&pipe.drained);
-    LeaveCriticalSection(&pipe.lock);
-    return InputResult::Bytes;
-}
 
 // Hands out what is left of earlier key presses first.
 void take_pending(char* buffer, std::size_t size, std::size_t& got) {
@@ -409,7 +331,7 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
     got = 0;
     check_input();
     if (size == 0) return InputResult::Timeout;
-    if (!in.console) return read_piped(buffer, size, got, timeout_ms);
+    if (!in.console) return windows_host::read_piped(in.handle, buffer, size, got, timeout_ms);
     take_pending(buffer, size, got);
     if (got != 0) return InputResult::Bytes;
     if (in.redraw_pending) {
@@ -420,12 +342,12 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
     for (;;) {
         // The handle is signalled while events wait; once they are taken
         // (dropped ones included) the next wait blocks again.
-        DWORD wait = WaitForSingleObject(in.handle, remaining(timeout_ms, start));
+        DWORD wait = WaitForSingleObject(in.handle, windows_host::remaining(timeout_ms, start));
         if (wait == WAIT_TIMEOUT) return InputResult::Timeout;
         if (wait != WAIT_OBJECT_0) fatal_host_error("cannot wait for the keyboard");
         InputResult result = take_events(buffer, size, got);
         if (result != InputResult::Timeout) return result;
-        if (remaining(timeout_ms, start) == 0) return InputResult::Timeout;
+        if (windows_host::remaining(timeout_ms, start) == 0) return InputResult::Timeout;
     }
 }
 
