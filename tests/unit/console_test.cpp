@@ -234,6 +234,56 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
     }
 }
 
+// A screen that takes UTF-8 gets each character converted; one of ambiguous
+// width gets a blank after it where the screen draws it one column wide,
+// which the first one shows, between two looks at the cursor: a host call
+// (Windows) or the terminal's replies among the keys.
+TEST(TerminalOutput, AmbiguousCharactersKeepTheirTwoColumns) {
+    const std::string up = sjis("↑"), kana = sjis("あ");
+    struct Case {
+        platform::CursorAnswer answer;
+        int ambiguous;  // the columns the screen draws one in
+        std::string shown;
+        int requests;   // cursor-position requests written
+    } cases[] = {
+        {platform::CursorAnswer::Call, 1, "a↑ あ↑ b", 0},
+        {platform::CursorAnswer::Call, 2, "a↑あ↑b", 0},
+        {platform::CursorAnswer::Reply, 1, "a↑ あ↑ b", 2},
+        {platform::CursorAnswer::Reply, 2, "a↑あ↑b", 2},
+        // No way to look: taken as narrow.
+        {platform::CursorAnswer::None, 2, "a↑ あ↑ b", 0},
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_utf8_screen(c.answer, c.ambiguous);
+        script::key('x');
+        console_write("a" + up + kana);
+        console_write(up + "b");
+        std::string text, raw;
+        for (const script::Write& w : script::writes()) (w.text ? text : raw) += w.bytes;
+        EXPECT_EQ(text, c.shown) << "case " << (&c - cases);
+        EXPECT_EQ(raw, c.requests == 2 ? "\x1b[6n\x1b[6n" : "") << "case " << (&c - cases);
+        // The replies are the probe's; the key typed meanwhile is still there.
+        std::string keys;
+        EXPECT_EQ(script::call_catching_exit([&] { keys.push_back(static_cast<char>(read_raw_key())); }), -1);
+        EXPECT_EQ(keys, "x") << "case " << (&c - cases);
+    }
+}
+
+// What the screen cannot show is "?", a column each: a byte that starts no
+// cp932 character, on any terminal.
+TEST(TerminalOutput, BytesThatAreNoCharacterAreQuestionMarks) {
+    for (bool utf8_screen : {false, true}) {
+        script::reset();
+        script::set_console_terminal(true);
+        if (utf8_screen) script::set_utf8_screen(platform::CursorAnswer::None, 2);
+        console_write("a\xfd\xa0" + sjis("表") + "\x82 b");
+        std::string text;
+        for (const script::Write& w : script::writes()) text += w.bytes;
+        EXPECT_EQ(text, utf8_screen ? "a??表? b" : "a??" + sjis("表") + "? b") << utf8_screen;
+    }
+}
+
 TEST(TerminalOutput, APipeGetsTheProgramsBytesInOneWrite) {
     script::reset();
     const std::string bytes = "\x1b[>5h\x1b[37;7m" + sjis("表") + "\x1b[2J\n";
