@@ -32,7 +32,7 @@ bool is_utf8_name(std::string_view name) {
 }
 
 std::size_t convert_typed(TypedUtf8& typed, const unsigned char* in, std::size_t n, char* dest, bool final,
-                          Utf8ToCp932 convert) {
+                          Utf8ToCp932 to_cp932) {
     std::size_t i = 0, made = 0;
     while (i < n) {
         if (in[i] < 0x80) {
@@ -50,7 +50,7 @@ std::size_t convert_typed(TypedUtf8& typed, const unsigned char* in, std::size_t
         }
         whole = whole && have == len;
         std::size_t got = 0;
-        if (whole && convert(in + i, len, dest + made, got)) {
+        if (whole && to_cp932(in + i, len, dest + made, got)) {
             made += got;
             i += len;
             continue;

@@ -24,7 +24,7 @@ struct TypedAhead {
 bool is_utf8_name(std::string_view name);
 
 // One UTF-8 character (n bytes, whole) into its cp932 form at dest (room for
-// 8 bytes); false when cp932 has no such character. The host's converter.
+// 8 bytes); false when cp932 has no such character: the host's typed_to_cp932.
 using Utf8ToCp932 = bool (*)(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made);
 
 // Typed UTF-8 on its way to cp932. A character whose rest has not arrived
@@ -39,7 +39,7 @@ struct TypedUtf8 {
 // cut off at the end is kept back in typed.partial, unless `final` (the
 // input ended or no more will come in time): then it is "?" too.
 std::size_t convert_typed(TypedUtf8& typed, const unsigned char* in, std::size_t n, char* dest, bool final,
-                          Utf8ToCp932 convert);
+                          Utf8ToCp932 to_cp932);
 
 // The most bytes CursorReplies holds back at once: the start of what may be
 // a reply, which goes to the typed bytes once it is none.
