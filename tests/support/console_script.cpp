@@ -36,6 +36,7 @@ platform::CursorAnswer cursor_answer = platform::CursorAnswer::None;
 int ambiguous_columns = 1;
 int cursor_column = 0;
 std::deque<std::string> replies;
+bool keys_utf8 = false;
 // The last line handed out, and where the output stood then: an echo is
 // the first thing written after it.
 std::string last_line;
@@ -83,6 +84,7 @@ void reset() {
     ambiguous_columns = 1;
     cursor_column = 0;
     replies.clear();
+    keys_utf8 = false;
     reset_console_text();
 }
 void keys(std::string_view bytes, int pause_ms) { events.push_back({std::string(bytes), Kind::Keys, pause_ms}); }
@@ -102,6 +104,7 @@ void set_utf8_screen(platform::CursorAnswer answer, int ambiguous) {
     cursor_answer = answer;
     ambiguous_columns = ambiguous;
 }
+void set_keys_typed_in_utf8(bool utf8) { keys_utf8 = utf8; }
 const std::string& output() { return out; }
 void clear_output() {
     out.clear();
@@ -177,8 +180,13 @@ bool console_size(int& columns, int& rows) {
     return columns != 0 || rows != 0;
 }
 bool keys_from_terminal() { return keys_terminal; }
-bool keys_typed_in_utf8() { return false; }
-bool typed_to_cp932(const unsigned char*, std::size_t, char*, std::size_t&) { return false; }
+bool keys_typed_in_utf8() { return keys_utf8; }
+bool typed_to_cp932(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made) {
+    std::string cp932 = sjis(std::string_view(reinterpret_cast<const char*>(utf8), n));
+    if (cp932.empty() || cp932.size() > 2 || cp932 == "?") return false;
+    made = cp932.copy(dest, cp932.size());
+    return true;
+}
 bool key_mode(bool) { return true; }
 
 InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {

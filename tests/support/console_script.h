@@ -32,6 +32,8 @@ void set_keys_from_terminal(bool terminal);
 // Windows, or a reply among the keys, as a terminal does) and draws a
 // character of ambiguous width `ambiguous` columns wide.
 void set_utf8_screen(platform::CursorAnswer answer, int ambiguous);
+// Keys typed in UTF-8, as at a terminal under a UTF-8 locale.
+void set_keys_typed_in_utf8(bool utf8);
 // The size the console reports (80x25 until set; 0x0 for none).
 void set_console_size(int columns, int rows);
 

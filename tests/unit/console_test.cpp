@@ -72,6 +72,33 @@ TEST(KeyDecoder, TerminalSequencesBecomeTheKeysOfTheMachine) {
     }
 }
 
+// Typed UTF-8 becomes cp932 one whole character at a time: the rest of one
+// that a read cut off comes within moments; one whose rest does not come,
+// or that is broken, is "?".
+TEST(KeyDecoder, TypedUtf8IsPutTogetherAcrossReads) {
+    struct Case {
+        std::vector<Arrival> arrivals;
+        std::string keys;
+    } cases[] = {
+        {{{"a\xe3\x81"}, {"\x82", 10}}, "a" + sjis("あ")},
+        {{{"\xe3"}, {"\x81", 10}, {"\x82" "b", 10}}, sjis("あ") + "b"},
+        {{{"\xe3\x81"}, {"\x82"}}, "??"},  // the rest came too late
+        {{{"\xc3" "a"}}, "?a"},
+        {{{"x\xe3\x81"}}, "x?"},         // the input ended
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_keys_typed_in_utf8(true);
+        for (const Arrival& a : c.arrivals) script::keys(a.bytes, a.pause_ms);
+        std::string got;
+        EXPECT_EQ(script::call_catching_exit([&] {
+                      for (;;) got.push_back(static_cast<char>(read_raw_key()));
+                  }),
+                  1);
+        EXPECT_EQ(got, c.keys) << "case " << (&c - cases);
+    }
+}
+
 TEST(KeyDecoder, KeyWaitingSeesOnlyWhatHasArrived) {
     script::reset();
     script::keys("ab");
