@@ -345,10 +345,9 @@ bool keys_from_terminal() {
     return keys.is_terminal;
 }
 
-bool keys_typed_in_utf8() {
-    check_output();
-    return out.convert && keys_from_terminal();
-}
+// The terminal's locale says how its keys come, and so it does for keys
+// piped in while the output is that terminal.
+bool keys_typed_in_utf8() { return console_converts(); }
 
 // Typed text may come without a terminal for the output (a pipe): the
 // converter is the typed text's own.
