@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/typed_text.h"
+#include "output/typed_text.h"
 #include "fuzz/harness.h"
 
 namespace {

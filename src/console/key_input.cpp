@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/machine.h"
+#include "console/typed_input.h"
 #include "output/console_output.h"
 #include "platform/host.h"
 #include "text/text.h"
@@ -59,7 +60,7 @@ bool read_more(int timeout_ms) {
     for (;;) {
         std::size_t got = 0;
         char* free = reinterpret_cast<char*>(queue.raw + queue.raw_len);
-        switch (platform::read_console_input(free, sizeof queue.raw - queue.raw_len, got, timeout_ms)) {
+        switch (read_typed_input(free, sizeof queue.raw - queue.raw_len, got, timeout_ms)) {
             case platform::InputResult::Bytes: queue.raw_len += got; return got != 0;
             case platform::InputResult::Timeout: return false;
             case platform::InputResult::End: queue.end_of_input = true; return false;
@@ -186,11 +187,14 @@ void decode() {
     }
 }
 
-// Nothing more will come; the program ends (and what it knew of the input
-// goes with it, as a new run starts with none).
+EndOfInput end_run = nullptr;
+
+// Nothing more will come; the run ends (and what it knew of the input goes
+// with it, as a new run starts with none).
 [[noreturn]] void end_of_input() {
     queue = KeyQueue{};
-    platform::exit_with_report(1, "end of input while waiting for a key");
+    if (end_run != nullptr) end_run();
+    platform::exit_program(1);
 }
 
 }  // namespace
@@ -200,6 +204,8 @@ Repaint set_repaint(Repaint repaint) {
     repaint_screen = repaint;
     return before;
 }
+
+void set_end_of_input(EndOfInput end) { end_run = end; }
 
 bool key_waiting() {
     platform::key_mode(true);

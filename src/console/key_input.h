@@ -4,8 +4,8 @@
 // sequences (ESC [ A..D, ESC O A..D, also with modifiers such as
 // ESC [ 1 ; 5 A) become the keys of the console's machine; other escape
 // sequences are dropped whole; a lone ESC arrives after a short pause.
-// End of input while a key or a line is awaited ends the program with exit
-// code 1.
+// End of input while a key or a line is awaited ends the run: the driver
+// says how (set_end_of_input).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,3 +40,8 @@ std::string_view line_being_typed();
 // from then on wait, unread, until a later repaint answers true.
 using Repaint = bool (*)();
 Repaint set_repaint(Repaint repaint);
+
+// What ends the run when the input ends while a key or a line is awaited
+// (it does not return); without one the program ends with exit code 1.
+using EndOfInput = void (*)();
+void set_end_of_input(EndOfInput end);

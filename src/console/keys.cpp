@@ -1,27 +1,27 @@
 #include "console/keys.h"
 
 #include "console/key_input.h"
+#include "console/machine.h"
+#include "platform/host.h"
 
 namespace {
 
 KeyMap key_map;
+// The key read last when it is a letter typed at a terminal that the DOS/V
+// codes would take for a cursor key; 0 otherwise.
+KeyCode typed_letter = 0;
 
-}  // namespace
-
-void set_key_map(const KeyMap& keys) { key_map = keys; }
-
-KeyCode read_key() {
-    unsigned low = 0;
-    while (low == 0) low = read_raw_key();
-    unsigned high = rest_of_key_waiting() ? read_raw_key() : 0;
-    return static_cast<KeyCode>(low + 256 * high);
+// On DOS/V the cursor keys are 00h and H, P, M or K, and the DOS console
+// cannot tell them from the letters once the 00h is dropped. A terminal can:
+// its cursor keys come as sequences, so what it sends as a letter is one.
+bool is_letter_not_cursor(KeyCode key) {
+    if (console_machine() != ConsoleMachine::DOSV || !platform::keys_from_terminal() || last_key_was_cursor())
+        return false;
+    return key == 'H' || key == 'P' || key == 'M' || key == 'K';
 }
 
-KeyCommand key_command(KeyCode key) {
-    if (key == key_map.left) return KeyCommand::Left;
-    if (key == key_map.right) return KeyCommand::Right;
-    if (key == key_map.up) return KeyCommand::Up;
-    if (key == key_map.down) return KeyCommand::Down;
+// The keys every machine has, whatever the arrow codes.
+KeyCommand built_in_command(KeyCode key) {
     switch (key) {
         case 0x34: return KeyCommand::Left;
         case 0x36: return KeyCommand::Right;
@@ -39,4 +39,26 @@ KeyCommand key_command(KeyCode key) {
         case 0x70: return KeyCommand::Password;
         default: return KeyCommand::None;
     }
+}
+
+}  // namespace
+
+void set_key_map(const KeyMap& keys) { key_map = keys; }
+
+KeyCode read_key() {
+    unsigned low = 0;
+    while (low == 0) low = read_raw_key();
+    unsigned high = rest_of_key_waiting() ? read_raw_key() : 0;
+    auto key = static_cast<KeyCode>(low + 256 * high);
+    typed_letter = is_letter_not_cursor(key) ? key : 0;
+    return key;
+}
+
+KeyCommand key_command(KeyCode key) {
+    if (typed_letter != 0 && key == typed_letter) return built_in_command(key);
+    if (key == key_map.left) return KeyCommand::Left;
+    if (key == key_map.right) return KeyCommand::Right;
+    if (key == key_map.up) return KeyCommand::Up;
+    if (key == key_map.down) return KeyCommand::Down;
+    return built_in_command(key);
 }

@@ -5,6 +5,7 @@
 #include "check/check.h"
 #include "config/config.h"
 #include "config/config_texts.h"
+#include "console/key_input.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
@@ -190,16 +191,19 @@ void warn_of_left_out_boards() {
     console_line(line);
 }
 
-// The editor does not start where it cannot be seen as it draws; one line on
-// the error output says why, as for the other things the host refuses.
-void refuse_unfit_console() {
+// The editor does not start where it cannot be seen as it draws: a line says
+// why and one how to run without it. False when refused.
+bool console_fits_editor() {
     HostPath term;
     if (!platform::environment("TERM", term)) term.clear();
     int columns = 0, rows = 0;
     if (!platform::console_size(columns, rows)) columns = rows = 0;
     Line refusal =
         editor_refusal(platform::console_is_terminal(), columns, rows, term, platform::console_takes_sequences());
-    if (!refusal.empty()) platform::exit_with_report(1, refusal);
+    if (refusal.empty()) return true;
+    console_line(refusal);
+    console_line(driver_text::refusal_way);
+    return false;
 }
 
 // An absolute path on a host whose paths begin with "/" looks like a DOS
@@ -260,19 +264,20 @@ Line editor_refusal(bool terminal, int columns, int rows, std::string_view term,
     Line why;
     if (!terminal) return why;
     if (!sequences) {
-        why = "the editor needs a console that takes escape sequences (Windows 10 or later); -C runs without one";
+        why = driver_text::refusal_sequences;
         return why;
     }
     if (term == "dumb") {
-        why = "the editor needs a terminal that can move its cursor; TERM is \"dumb\"";
+        why = driver_text::refusal_dumb;
         return why;
     }
     bool no_size = columns == 0 && rows == 0;
     if (no_size || (columns >= 80 && rows >= 25)) return why;
-    why = "the editor needs a terminal of at least 80x25; this one is ";
+    why = driver_text::refusal_size_before;
     append_decimal(why, static_cast<unsigned long>(columns < 0 ? 0 : columns));
     why.push_back('x');
     append_decimal(why, static_cast<unsigned long>(rows < 0 ? 0 : rows));
+    why.append(driver_text::refusal_size_after);
     return why;
 }
 
@@ -370,7 +375,9 @@ HostPath search_config_file(std::string_view name, std::string_view user_folder)
         }
     }
     if (found.empty()) return found;
-    return files::full_path(found);
+    HostPath full = files::full_path(found);
+    if (full.empty()) platform::fatal_host_error("cannot read the current directory");
+    return full;
 }
 
 void configure_console() {
@@ -378,7 +385,11 @@ void configure_console() {
     set_key_map({tool_config.key_left, tool_config.key_right, tool_config.key_up, tool_config.key_down});
 }
 
+// Input that ends while a key or a line is awaited ends the run at once.
+[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
+
 int run_program(int argc, const char* const* argv) {
+    set_end_of_input(end_at_end_of_input);
     // From the command line the files are the job: a console that is gone
     // (a closed pipe) does not stop it, and the exit code tells. Until the
     // arguments say which mode it is, a failure waits.
@@ -394,7 +405,7 @@ int run_program(int argc, const char* const* argv) {
     if (run_options.check_mode) return run_check_mode();
     platform::console_keep_going(run_options.command_line_mode);
     // Before any question is asked or file read: the editor could not show it.
-    if (!run_options.command_line_mode) refuse_unfit_console();
+    if (!run_options.command_line_mode && !console_fits_editor()) return 1;
     if (!load_tool_config()) return 1;
     configure_console();
     if (!load_terminal_config() || !load_settings()) return 1;

@@ -8,6 +8,14 @@ namespace files {
 
 namespace {
 
+// A name that may be DOS text the host spells otherwise: ASCII is the same
+// in every encoding, and a name already in UTF-8 is the host's own.
+bool is_dos_text_name(std::string_view name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return !is_utf8_name(name);
+    return false;
+}
+
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Appends `path` with "." and ".." resolved lexically, one component at a
@@ -108,7 +116,7 @@ bool match_case(char* out, std::size_t& n, std::size_t size) {
         std::string_view part = all.substr(start, stop - start);
         char host[kHostPathBytes];
         std::size_t host_n = 0;
-        bool converted = !part.empty() && platform::host_name_of_dos_text(part, host, sizeof host, host_n);
+        bool converted = is_dos_text_name(part) && platform::host_name_of_dos_text(part, host, sizeof host, host_n);
         std::size_t at = n;
         bool found = missing || part.empty();
         if (!found) {
@@ -219,7 +227,7 @@ HostPath full_path(std::string_view path) {
     bool absolute = drive || (!path.empty() && is_separator_at(path, 0));
     HostPath here;
     bool in_front = !absolute;
-    if (in_front && !platform::current_directory(here)) platform::fatal_host_error("cannot read the current directory");
+    if (in_front && !platform::current_directory(here)) return {};
     // "z:cfg" is cfg in drive Z's current folder: the current folder, when
     // that is on drive Z.
     if (drive && (path.size() == 2 || !is_separator_at(path, 2)) && platform::current_directory(here) &&

@@ -49,7 +49,9 @@ HostPath join_path(std::string_view directory, std::string_view name);
 bool is_regular_file(std::string_view path);
 
 // The path with the current directory in front of a relative name and the
-// "." and ".." parts resolved; a full HostPath when that does not fit.
+// "." and ".." parts resolved; a full HostPath when that does not fit, an
+// empty one when a relative name meets a current directory the host cannot
+// tell (the caller ends the run).
 HostPath full_path(std::string_view path);
 
 }  // namespace files

@@ -1,6 +1,8 @@
 #include "output/console_output.h"
 
+#include "output/console_text.h"
 #include "output/escapes.h"
+#include "output/typed_text.h"
 #include "platform/host.h"
 #include "text/text.h"
 
@@ -86,13 +88,13 @@ void write_to_terminal(std::string_view bytes) {
     if (pending_lead != 0 && !bytes.empty()) {
         char pair[2] = {static_cast<char>(pending_lead), bytes[0]};
         bool whole = is_sjis_trail(byte_at(bytes, 0));
-        platform::console_write_text(std::string_view(pair, whole ? 2 : 1));
+        write_console_text(std::string_view(pair, whole ? 2 : 1));
         pending_lead = 0;
         if (whole) i = 1;
     }
     std::size_t text = i;  // start of the text run not yet written
     auto flush_text = [&](std::size_t end) {
-        if (end > text) platform::console_write_text(bytes.substr(text, end - text));
+        if (end > text) write_console_text(bytes.substr(text, end - text));
     };
     while (i < bytes.size()) {
         unsigned char b = byte_at(bytes, i);
@@ -120,6 +122,53 @@ void write_to_terminal(std::string_view bytes) {
     flush_text(i);
 }
 
+// A name is no text of the program's: a control byte in it (ESC, BEL ...)
+// or a byte that starts no cp932 character would reach the terminal as what
+// it means there, so each is shown as "?". The host's own form of a
+// character cp932 lacks stays, for the host to show.
+void write_shown_name(std::string_view name) {
+    Text<256> shown;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t n = is_pair_at(name, i) ? 2 : platform::host_name_form_length(name.substr(i));
+        unsigned char b = byte_at(name, i);
+        if (n == 0 && (is_control_byte(b) || !is_cp932_single(b))) {
+            shown.push_back('?');
+            n = 1;
+        } else {
+            if (n == 0) n = 1;
+            shown.append(name.substr(i, n));
+        }
+        i += n;
+        // Whole characters each time: a host's form is never longer.
+        if (shown.size() + 16 > shown.capacity) {
+            console_write(shown);
+            shown.clear();
+        }
+    }
+    console_write(shown);
+}
+
+// A name the host spells in UTF-8: as it is to a console that takes UTF-8,
+// in cp932 to any other ("?" for what cp932 lacks), a piece of whole
+// characters at a time.
+void write_utf8_name(std::string_view name) {
+    if (platform::console_converts()) {
+        platform::console_write_text(name);
+        return;
+    }
+    constexpr std::size_t kPiece = 256;
+    while (!name.empty()) {
+        std::size_t n = name.size() < kPiece ? name.size() : kPiece;
+        while (n < name.size() && (byte_at(name, n) & 0xC0) == 0x80) --n;
+        char cp932[kPiece];
+        TypedUtf8 typed;
+        std::size_t made = convert_typed(typed, reinterpret_cast<const unsigned char*>(name.data()), n, cp932, true,
+                                         platform::typed_to_cp932);
+        console_write(std::string_view(cp932, made));
+        name.remove_prefix(n);
+    }
+}
+
 }  // namespace
 
 void console_write(std::string_view bytes) {
@@ -141,14 +190,18 @@ void console_write_name(std::string_view name) {
         std::size_t from = 0;
         for (std::size_t i = 0; i < name.size(); ++i) {
             if (name[i] != '/' || lead_waits_before(name, i)) continue;
-            console_write(name.substr(from, i - from));
+            write_shown_name(name.substr(from, i - from));
             console_write(std::string_view(&separator, 1));
             from = i + 1;
         }
-        console_write(name.substr(from));
+        write_shown_name(name.substr(from));
         return;
     }
-    if (!name.empty() && !platform::console_write_host_name(name)) console_write(name);
+    if (platform::host_names_utf8() && is_utf8_name(name)) {
+        write_utf8_name(name);
+        return;
+    }
+    write_shown_name(name);
 }
 
 // Asked again while in it (a page drawn anew) it only clears the screen.

@@ -55,7 +55,7 @@ inline constexpr std::string_view kMainScreen = "\x1b[?1049l";
 inline constexpr std::string_view kWhite = "37";
 inline constexpr std::string_view kDefaultForeground = "39";
 // Asks the terminal where its cursor is; it answers "ESC [ row ; column R"
-// among the keys (console/typed_text.h picks the answers out).
+// among the keys (output/typed_text.h picks the answers out).
 inline constexpr std::string_view kWhereIsCursor = "\x1b[6n";
 // The bell, for a key that a full input field cannot take.
 inline constexpr std::string_view kBell = "\a";

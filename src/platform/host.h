@@ -96,11 +96,15 @@ bool link_target(const char* path, char* out, std::size_t size);
 // True when both paths name one file (links followed): the same device and
 // inode, on Windows the same volume and file index.
 bool same_file(const char* a, const char* b);
+// True when the host's names are UTF-8 (POSIX under a UTF-8 locale); a
+// console that converts then takes them as they are.
+bool host_names_utf8();
 // A name made of DOS text (a log header, a ZOR.CFG folder) in the host's
 // encoding, into out (size bytes, n of them used): on a POSIX host under a
 // UTF-8 locale, cp932 made UTF-8. False, having made nothing, where the
-// name stays as it is: ASCII alone, already valid UTF-8, not cp932, or a
-// host whose names are the program's bytes (any other locale, Windows).
+// name stays as it is: not cp932, or a host whose names are the program's
+// bytes (any other locale, Windows). The program asks only for names that
+// are neither ASCII alone nor valid UTF-8 already.
 bool host_name_of_dos_text(std::string_view name, char* out, std::size_t size, std::size_t& n);
 // Makes a directory only its owner may enter; true when it exists afterwards.
 bool make_directory(const char* path);
@@ -172,24 +176,37 @@ struct DateTime {
 DateTime local_time();
 
 // ---- console -------------------------------------------------------------
+// The host moves bytes: it writes them, reads them, encodes one character
+// for its console and says where the cursor is. What the bytes mean (the
+// walk over the text, the blank after a character of ambiguous width, "?",
+// typed UTF-8 reassembled, the cursor's replies among the keys) is the
+// program's own.
 
 // Standard output is a console (a terminal), not a pipe or a file.
 bool console_is_terminal();
 // Writes bytes as they are: escape sequences, control bytes and ASCII.
 void console_write_raw(std::string_view bytes);
-// Writes whole cp932 characters; a console that takes another character set
-// gets them converted (UTF-8 terminal, Windows console), a pipe or a file
-// gets them as they are.
-void console_write_text(std::string_view cp932);
-// Writes a host name (a path as the host spells it) the way the console
-// shows the host's names, and true; false, having written nothing, for a
-// name that is the program's own bytes, which the caller writes as text.
-// Under a UTF-8 locale (POSIX) the host's names are UTF-8: a UTF-8 terminal
-// gets them as they are, any other console in cp932, "?" for a character
-// cp932 lacks. A name that is ASCII alone, holds a control byte or is not
-// valid UTF-8 is the program's bytes, and so is every name on a host whose
-// names the program already holds in cp932 (Windows).
-bool console_write_host_name(std::string_view name);
+// True when the console takes text in a form of its own: a terminal whose
+// locale is UTF-8 (POSIX), a Windows console. Then each character of the
+// program's text goes through console_encode; otherwise the program's own
+// bytes are what the console shows.
+bool console_converts();
+// One character of the program's text in the console's own form.
+struct ConsoleChar {
+    char bytes[8];
+    std::size_t size = 0;  // 0: the console has no such character
+    char32_t code = 0;     // its code point
+};
+// Encodes the character at the start of `text` (a cp932 character, or the
+// host's own form of a name's character that cp932 lacks, which the console
+// shows as "?"); returns the bytes of `text` it took, at least 1.
+std::size_t console_encode(std::string_view text, ConsoleChar& out);
+// Writes text in the console's own form: what console_encode made, or the
+// program's bytes where the console does not convert.
+void console_write_text(std::string_view form);
+// The length of the host's own form of a character cp932 lacks at the start
+// of a name (windows/wide.h), 0 when there is none.
+std::size_t host_name_form_length(std::string_view name);
 // False only when standard output is a console that would show escape
 // sequences as text (a Windows console before Windows 10), where the editor
 // cannot draw; a pipe or a file takes whatever is written.
@@ -205,16 +222,35 @@ void console_keep_going(bool on);
 // The console's size in characters; false (or zeros) when it reports none.
 bool console_size(int& columns, int& rows);
 
+// How the console can tell where its cursor is: not at all (a pipe, a
+// terminal that is not standard input's), by a call (console_cursor), or by
+// the terminal's reply ("ESC [ row ; column R") among the keys to a request
+// written to it.
+enum class CursorAnswer { None, Call, Reply };
+CursorAnswer console_cursor_answer();
+// The cursor's row and column (from 0); false when the console cannot say.
+bool console_cursor(int& row, int& column);
+// Milliseconds from some fixed moment, never going back.
+std::int64_t milliseconds();
+
 // Standard input is a console (keys are typed), not a pipe or a file.
 bool keys_from_terminal();
+// True when typed text arrives as UTF-8 (a terminal whose locale is UTF-8):
+// the program puts each character together and asks typed_to_cp932 for it.
+bool keys_typed_in_utf8();
+// One whole typed UTF-8 character (n bytes) into cp932 at dest (room for 8
+// bytes); false when cp932 has no such character.
+bool typed_to_cp932(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made);
 // Key mode: keys arrive one at a time, unechoed, the return key as 0Dh.
-void key_mode(bool on);
+// True when the console was in key mode before the call.
+bool key_mode(bool on);
 
 enum class InputResult { Bytes, Timeout, End, Redraw };
 // Waits at most timeout_ms (-1: as long as it takes, never spinning) for
-// console input and takes what has arrived: typed characters as cp932 bytes,
-// cursor keys as the terminal sequences ESC [ A..D. Redraw: the program was
-// continued after a stop or the console was resized.
+// console input and takes the bytes that have arrived: typed characters
+// (UTF-8 where keys_typed_in_utf8, cp932 otherwise), cursor keys as the
+// terminal sequences ESC [ A..D. Redraw: the program was continued after a
+// stop or the console was resized.
 InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms);
 
 // Whether the resident Transcript program is present.

@@ -236,3 +236,22 @@ std::size_t last_pos(std::string_view pattern, std::string_view s) {
     }
     return 1;
 }
+
+bool is_utf8_name(std::string_view name) {
+    bool beyond_ascii = false;
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned char b = static_cast<unsigned char>(name[i]);
+        if (b < 0x80) {
+            if (is_control_byte(b)) return false;
+            ++i;
+            continue;
+        }
+        std::size_t len = utf8_length(b);
+        if (len == 1 || i + len > name.size()) return false;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
+        beyond_ascii = true;
+        i += len;
+    }
+    return beyond_ascii;
+}

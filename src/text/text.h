@@ -141,6 +141,39 @@ inline bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Bytes of the UTF-8 character that starts with b; 1 for a byte that starts
+// none.
+constexpr std::size_t utf8_length(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) return 3;
+    if (b >= 0xF0 && b <= 0xF4) return 4;
+    return 1;
+}
+
+// The code point of one UTF-8 character of n bytes (1 to 4), as a
+// converter made it: the bytes are taken to be well formed.
+inline char32_t code_point(const char* utf8, std::size_t n) {
+    auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
+    if (n == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (n == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    if (n == 4) return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    return b(0);
+}
+
+// A name made of whole UTF-8 characters with at least one beyond ASCII and
+// no control byte: one the host spells in UTF-8 and the program does not.
+bool is_utf8_name(std::string_view name);
+
+// Whether the value of a locale variable names UTF-8 as the character set:
+// "UTF-8" or "utf8" anywhere in it, in any letter case ("ja_JP.UTF-8",
+// "C.utf8"), whether or not that locale is installed.
+inline bool locale_value_names_utf8(std::string_view value) {
+    for (std::string_view name : {std::string_view("UTF-8"), std::string_view("utf8")})
+        for (std::size_t at = 0; at + name.size() <= value.size(); ++at)
+            if (equal_ignoring_ascii_case(value.substr(at, name.size()), name)) return true;
+    return false;
+}
+
 // The text without a last byte that is the lead byte of a double-byte
 // character cut off from its second byte. Such a byte is no character: in the
 // terminal it would pair with whatever follows (a closing quote, a ";").

@@ -132,6 +132,23 @@ class EditorSession(unittest.TestCase):
         self.assertEqual(variable(mac, 'I'), 'user1')
         self.assertEqual(variable(mac, 'P'), 'hunter2')
 
+    def test_dosv_letters_at_a_terminal_are_letters_and_cursor_keys_move(self):
+        # On DOS/V the cursor codes are 00h and H, P, M, K: at a terminal a
+        # typed P still asks for the password, and the cursor keys still move.
+        self.folder.put('VELMIR.CFG', ('; Velmir.exe version 3.5\r\n\r\nmachine\t\tDOS/V\r\nkey_left\t75\r\n'
+                                       'key_right\t77\r\nkey_up\t\t72\r\nkey_down\t80\r\n').encode('cp932'))
+        s = self.start()
+        s.type(LEFT)
+        s.expect(BOARD_HELP)
+        s.type('H', 'K', 'M', DOWN, 'P')
+        s.expect('パスワード')
+        s.type('pw3\r', 'y')
+        s.expect(BOARD_HELP)
+        s.type('q', 'q', 'y', 'y')
+        self.finish(s)
+        mac, _ = self.require_writers(s)
+        self.assertIn(sj(';x$pw3     0003 CHAT     雑談\r\n'), mac)
+
     def test_keys_that_arrive_in_one_read_each_count(self):
         s = self.start()
         # Two cursor keys, a paste of "22" and five cursor keys, each in one

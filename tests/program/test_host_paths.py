@@ -172,6 +172,52 @@ class UTF8FolderNames(HostPathRun):
         self.assertIn('設定内容の読み込み'.encode(), out)
 
 
+def on_terminal(args, cwd, env):
+    """Runs velmir with its output on a pseudo-terminal; (exit code, output)."""
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([EXE] + args, cwd=cwd, env=dict(os.environ, **env), stdin=subprocess.DEVNULL,
+                            stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    out = b''
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    return proc.wait(timeout=30), out
+
+
+@unittest.skipIf(WINDOWS, 'Linux folder names may hold any byte but "/"')
+class ControlBytesInShownNames(HostPathRun):
+    def test_shown_as_question_marks_on_a_terminal_and_through_a_pipe(self):
+        # A title that sets the window's, a request for the cursor's position,
+        # and 9Bh that starts no cp932 character here (a CSI to an 8-bit
+        # terminal): none of them reaches the console as it is.
+        for folder, shown in ((b't\x1b]0;owned\x07x', b't?]0;owned?x'), (b'u\x1b[6n', b'u?[6n'),
+                              (b'\x9b1m', b'?1m')):
+            path = self.dir.path.encode() + b'/' + folder
+            os.makedirs(path)
+            with open(path + b'/host1.mac', 'wb') as f:
+                f.write(source(b'hst1'))
+            args = ['-C', os.fsdecode(path + b'/host1.mac')]
+            for locale in ('C', 'C.UTF-8'):
+                env = {'LC_ALL': locale, 'LANG': locale}
+                for how in ('pipe', 'terminal'):
+                    with self.subTest(folder=folder, locale=locale, how=how):
+                        if how == 'pipe':
+                            code, out, _ = run(args, self.dir.path, env=env)
+                        else:
+                            code, out = on_terminal(args, self.dir.path, env)
+                        self.assertEqual(code, 0, out)
+                        self.assertIn(b'"' + self.dir.path.encode() + b'/' + shown + b'/hst1.mbc" ... Wait', out)
+                        self.assertNotIn(folder, out)
+                        self.assertNotIn(b'\x07', out)
+
+
 class HeadersNoHostCanName(HostPathRun):
     def test_refused_with_nothing_written(self):
         # DOS ignores blanks and dots at the end of a name: "CON " is CON.

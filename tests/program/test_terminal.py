@@ -117,15 +117,16 @@ class Repaint(TerminalTest):
 
 
 class UnfitTerminal(TerminalTest):
-    def test_small_or_dumb_terminal_is_refused_with_one_line(self):
-        for size, term, why in (((24, 80), 'xterm', b'at least 80x25; this one is 80x24'),
-                                ((25, 79), 'xterm', b'this one is 79x25'),
-                                ((25, 80), 'dumb', b'TERM is "dumb"')):
+    def test_small_or_dumb_terminal_is_refused_in_the_programs_own_words(self):
+        way = '編集画面を使わずに作成するには -C を付けて実行して下さい.'.encode('utf-8')
+        for size, term, why in (((24, 80), 'xterm', '編集画面には 80x25 以上の端末が必要です (この端末は 80x24).'),
+                                ((25, 79), 'xterm', '編集画面には 80x25 以上の端末が必要です (この端末は 79x25).'),
+                                ((25, 80), 'dumb', 'TERM=dumb の端末では編集画面を表示出来ません.')):
             with self.subTest(size=size, term=term):
                 s = self.start(size=size, term=term)
                 out = self.finish(s, 1)
-                self.assertIn(b'velmir: the editor needs a terminal ', out)
-                self.assertIn(why, out)
+                self.assertIn(b'\aError: ' + why.encode('utf-8') + b'\r\n       ' + way + b'\r\n', out)
+                self.assertNotIn(b'velmir: ', out)
                 self.assertNotIn(PAGE1_HELP.encode('utf-8'), out)
                 self.assertNotIn(ENTER, out)
                 self.assertEqual(self.folder.listing('mac'), ['host1.mac'])

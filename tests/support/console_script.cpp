@@ -5,8 +5,11 @@
 #include <cstring>
 #include <deque>
 
+#include "output/console_text.h"
 #include "platform/host.h"
 #include "support/host_faults.h"
+#include "support/sjis.h"
+#include "text/text.h"
 
 namespace {
 
@@ -26,6 +29,15 @@ bool transcript = false;
 bool output_terminal = false;
 bool keys_terminal = true;
 int size_columns = 80, size_rows = 25;
+// A screen that takes UTF-8, as a terminal under a UTF-8 locale does: how
+// it answers where its cursor is, and how wide it draws an ambiguous
+// character. The cursor's column counts what was written as text since.
+bool utf8_screen = false;
+platform::CursorAnswer cursor_answer = platform::CursorAnswer::None;
+int ambiguous_columns = 1;
+int cursor_column = 0;
+std::deque<std::string> replies;
+bool keys_utf8 = false;
 // The last line handed out, and where the output stood then: an echo is
 // the first thing written after it.
 std::string last_line;
@@ -69,6 +81,13 @@ void reset() {
     size_rows = 25;
     last_line.clear();
     last_line_at = std::string::npos;
+    utf8_screen = false;
+    cursor_answer = platform::CursorAnswer::None;
+    ambiguous_columns = 1;
+    cursor_column = 0;
+    replies.clear();
+    keys_utf8 = false;
+    reset_console_text();
 }
 void keys(std::string_view bytes, int pause_ms) { events.push_back({std::string(bytes), Kind::Keys, pause_ms}); }
 void key(char c) { keys(std::string_view(&c, 1)); }
@@ -81,6 +100,13 @@ void set_console_size(int columns, int rows) {
     size_columns = columns;
     size_rows = rows;
 }
+void set_utf8_screen(platform::CursorAnswer answer, int ambiguous) {
+    utf8_screen = true;
+    output_terminal = true;
+    cursor_answer = answer;
+    ambiguous_columns = ambiguous;
+}
+void set_keys_typed_in_utf8(bool utf8) { keys_utf8 = utf8; }
 const std::string& output() { return out; }
 void clear_output() {
     out.clear();
@@ -115,10 +141,40 @@ namespace platform {
 
 bool console_is_terminal() { return output_terminal; }
 bool console_takes_sequences() { return true; }
-void console_write_raw(std::string_view bytes) { record(false, bytes); }
-void console_write_text(std::string_view cp932) { record(true, cp932); }
+void console_write_raw(std::string_view bytes) {
+    record(false, bytes);
+    if (cursor_answer == CursorAnswer::Reply && bytes == "\x1b[6n")
+        replies.push_back("\x1b[1;" + std::to_string(cursor_column + 1) + "R");
+}
+bool console_converts() { return utf8_screen; }
+std::size_t console_encode(std::string_view text, ConsoleChar& c) {
+    std::size_t n = text.size() >= 2 && is_pair_at(text, 0) ? 2 : 1;
+    std::string form = utf8(text.substr(0, n));
+    c.size = form.size() <= sizeof c.bytes ? form.size() : 0;
+    form.copy(c.bytes, c.size);
+    c.code = c.size != 0 ? code_point(c.bytes, c.size) : 0;
+    return n;
+}
+void console_write_text(std::string_view form) {
+    record(true, form);
+    if (!utf8_screen) return;
+    for (std::size_t i = 0; i < form.size();) {
+        std::size_t n = utf8_length(static_cast<unsigned char>(form[i]));
+        char32_t c = code_point(form.data() + i, n);
+        cursor_column += n == 1 ? 1 : (c >= 0xA7 && c <= 0x266F) ? ambiguous_columns : 2;
+        i += n;
+    }
+}
 // The script console holds names as the program does: all of them are text.
-bool console_write_host_name(std::string_view) { return false; }
+bool host_names_utf8() { return false; }
+std::size_t host_name_form_length(std::string_view) { return 0; }
+CursorAnswer console_cursor_answer() { return cursor_answer; }
+bool console_cursor(int& row, int& column) {
+    row = 0;
+    column = cursor_column;
+    return cursor_answer == CursorAnswer::Call;
+}
+std::int64_t milliseconds() { return 0; }
 void console_set_restore(std::string_view bytes) { restore_bytes = bytes; }
 // The script's console never fails.
 void console_keep_going(bool) {}
@@ -128,10 +184,25 @@ bool console_size(int& columns, int& rows) {
     return columns != 0 || rows != 0;
 }
 bool keys_from_terminal() { return keys_terminal; }
-void key_mode(bool) {}
+bool keys_typed_in_utf8() { return keys_utf8; }
+bool typed_to_cp932(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made) {
+    std::string cp932 = sjis(std::string_view(reinterpret_cast<const char*>(utf8), n));
+    if (cp932.empty() || cp932.size() > 2 || cp932 == "?") return false;
+    made = cp932.copy(dest, cp932.size());
+    return true;
+}
+bool key_mode(bool) { return true; }
 
 InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
     got = 0;
+    if (!replies.empty()) {
+        std::string& reply = replies.front();
+        got = reply.size() < size ? reply.size() : size;
+        std::memcpy(buffer, reply.data(), got);
+        reply.erase(0, got);
+        if (reply.empty()) replies.pop_front();
+        return InputResult::Bytes;
+    }
     if (events.empty()) return timeout_ms < 0 ? InputResult::End : InputResult::Timeout;
     Event& next = events.front();
     if (timeout_ms >= 0 && next.pause_ms > timeout_ms) return InputResult::Timeout;

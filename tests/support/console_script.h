@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace script {
 
 void reset();  // no input, no output, no transcript; a pipe for output, keys typed
@@ -25,6 +27,13 @@ void set_transcript(bool present);
 // keys typed at a terminal (then line input echoes).
 void set_console_terminal(bool terminal);
 void set_keys_from_terminal(bool terminal);
+// A terminal that takes UTF-8 (the program's text converted on the way),
+// answers where its cursor is the way `answer` says (a host call, as on
+// Windows, or a reply among the keys, as a terminal does) and draws a
+// character of ambiguous width `ambiguous` columns wide.
+void set_utf8_screen(platform::CursorAnswer answer, int ambiguous);
+// Keys typed in UTF-8, as at a terminal under a UTF-8 locale.
+void set_keys_typed_in_utf8(bool utf8);
 // The size the console reports (80x25 until set; 0x0 for none).
 void set_console_size(int columns, int rows);
 

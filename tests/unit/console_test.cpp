@@ -72,6 +72,33 @@ TEST(KeyDecoder, TerminalSequencesBecomeTheKeysOfTheMachine) {
     }
 }
 
+// Typed UTF-8 becomes cp932 one whole character at a time: the rest of one
+// that a read cut off comes within moments; one whose rest does not come,
+// or that is broken, is "?".
+TEST(KeyDecoder, TypedUtf8IsPutTogetherAcrossReads) {
+    struct Case {
+        std::vector<Arrival> arrivals;
+        std::string keys;
+    } cases[] = {
+        {{{"a\xe3\x81"}, {"\x82", 10}}, "a" + sjis("あ")},
+        {{{"\xe3"}, {"\x81", 10}, {"\x82" "b", 10}}, sjis("あ") + "b"},
+        {{{"\xe3\x81"}, {"\x82"}}, "??"},  // the rest came too late
+        {{{"\xc3" "a"}}, "?a"},
+        {{{"x\xe3\x81"}}, "x?"},         // the input ended
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_keys_typed_in_utf8(true);
+        for (const Arrival& a : c.arrivals) script::keys(a.bytes, a.pause_ms);
+        std::string got;
+        EXPECT_EQ(script::call_catching_exit([&] {
+                      for (;;) got.push_back(static_cast<char>(read_raw_key()));
+                  }),
+                  1);
+        EXPECT_EQ(got, c.keys) << "case " << (&c - cases);
+    }
+}
+
 TEST(KeyDecoder, KeyWaitingSeesOnlyWhatHasArrived) {
     script::reset();
     script::keys("ab");
@@ -215,7 +242,8 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
         {{"ab\x1b[7m" + hyo + "\a\n"}, "text[ab]raw[\x1b[7m]text[" + hyo + "]raw[\a\n]", ""},
         // A lead byte at the end of a write waits for its trail byte.
         {{"a" + hyo.substr(0, 1), hyo.substr(1) + "x"}, "text[a]text[" + hyo + "]text[x]", ""},
-        {{hyo.substr(0, 1), "\n"}, "text[\x95]raw[\n]", ""},
+        // One that lost it is no character: the terminal gets "?".
+        {{hyo.substr(0, 1), "\n"}, "text[?]raw[\n]", ""},
         // No resident program listens on a terminal: ESC 0 and ESC 1 go nowhere.
         {{"\x1b[2J\x1b" "0", "\x1b" "1"}, "raw[\x1b[2J]raw[\x1b[H]", ""},
         {{"\x1b[>5h"}, "raw[\x1b[?25l]", "\x1b[?25h"},
@@ -230,6 +258,56 @@ TEST(TerminalOutput, TextGoesOutAsWholeCharactersAndSequencesRaw) {
         for (const std::string& w : c.writes) console_write(w);
         EXPECT_EQ(describe(script::writes()), c.host) << "case " << (&c - cases);
         EXPECT_EQ(script::restore(), c.restore) << "case " << (&c - cases);
+    }
+}
+
+// A screen that takes UTF-8 gets each character converted; one of ambiguous
+// width gets a blank after it where the screen draws it one column wide,
+// which the first one shows, between two looks at the cursor: a host call
+// (Windows) or the terminal's replies among the keys.
+TEST(TerminalOutput, AmbiguousCharactersKeepTheirTwoColumns) {
+    const std::string up = sjis("↑"), kana = sjis("あ");
+    struct Case {
+        platform::CursorAnswer answer;
+        int ambiguous;  // the columns the screen draws one in
+        std::string shown;
+        int requests;   // cursor-position requests written
+    } cases[] = {
+        {platform::CursorAnswer::Call, 1, "a↑ あ↑ b", 0},
+        {platform::CursorAnswer::Call, 2, "a↑あ↑b", 0},
+        {platform::CursorAnswer::Reply, 1, "a↑ あ↑ b", 2},
+        {platform::CursorAnswer::Reply, 2, "a↑あ↑b", 2},
+        // No way to look: taken as narrow.
+        {platform::CursorAnswer::None, 2, "a↑ あ↑ b", 0},
+    };
+    for (const Case& c : cases) {
+        script::reset();
+        script::set_utf8_screen(c.answer, c.ambiguous);
+        script::key('x');
+        console_write("a" + up + kana);
+        console_write(up + "b");
+        std::string text, raw;
+        for (const script::Write& w : script::writes()) (w.text ? text : raw) += w.bytes;
+        EXPECT_EQ(text, c.shown) << "case " << (&c - cases);
+        EXPECT_EQ(raw, c.requests == 2 ? "\x1b[6n\x1b[6n" : "") << "case " << (&c - cases);
+        // The replies are the probe's; the key typed meanwhile is still there.
+        std::string keys;
+        EXPECT_EQ(script::call_catching_exit([&] { keys.push_back(static_cast<char>(read_raw_key())); }), -1);
+        EXPECT_EQ(keys, "x") << "case " << (&c - cases);
+    }
+}
+
+// What the screen cannot show is "?", a column each: a byte that starts no
+// cp932 character, on any terminal.
+TEST(TerminalOutput, BytesThatAreNoCharacterAreQuestionMarks) {
+    for (bool utf8_screen : {false, true}) {
+        script::reset();
+        script::set_console_terminal(true);
+        if (utf8_screen) script::set_utf8_screen(platform::CursorAnswer::None, 2);
+        console_write("a\xfd\xa0" + sjis("表") + "\x82 b");
+        std::string text;
+        for (const script::Write& w : script::writes()) text += w.bytes;
+        EXPECT_EQ(text, utf8_screen ? "a??表? b" : "a??" + sjis("表") + "? b") << utf8_screen;
     }
 }
 

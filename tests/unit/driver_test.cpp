@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "driver/driver.h"
+#include "driver/driver_texts.h"
 #include "files/paths.h"
 #include "platform/host.h"
 #include "settings/settings.h"
@@ -85,13 +86,12 @@ TEST(EditorRefusal, SmallOrDumbTerminalsOnly) {
         {true, 80, 25, "xterm", ""},
         {true, 200, 60, "", ""},
         {true, 0, 0, "xterm", ""},  // a terminal that reports no size
-        {true, 79, 25, "xterm", "the editor needs a terminal of at least 80x25; this one is 79x25"},
-        {true, 80, 24, "screen", "the editor needs a terminal of at least 80x25; this one is 80x24"},
-        {true, 80, 25, "dumb", "the editor needs a terminal that can move its cursor; TERM is \"dumb\""},
+        {true, 79, 25, "xterm", std::string(driver_text::refusal_size_before) + "79x25" + ")."},
+        {true, 80, 24, "screen", std::string(driver_text::refusal_size_before) + "80x24" + ")."},
+        {true, 80, 25, "dumb", std::string(driver_text::refusal_dumb)},
         {false, 40, 10, "dumb", ""},  // a pipe or a file
         // A Windows console before Windows 10 shows the sequences as text.
-        {true, 80, 25, "", "the editor needs a console that takes escape sequences (Windows 10 or later); -C runs without one",
-         false},
+        {true, 80, 25, "", std::string(driver_text::refusal_sequences), false},
         {false, 80, 25, "", "", false},
     };
     for (const Case& c : cases) {

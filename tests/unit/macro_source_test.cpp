@@ -288,9 +288,25 @@ TEST(WriteSource, FolderThatCannotHoldTheFile) {
     EXPECT_EQ(dir.listing(), "");
 }
 
+// A name as the console shows it: a control byte, or a byte that starts no
+// cp932 character, is "?".
+std::string shown_name(const std::string& name) {
+    std::string shown;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        auto b = static_cast<unsigned char>(name[i]);
+        if (is_pair_at(name, i)) {
+            shown += name.substr(i++, 2);
+        } else {
+            shown += is_control_byte(b) || !is_cp932_single(b) ? '?' : name[i];
+        }
+    }
+    return shown;
+}
+
 // A log header read from a settings file names the output files; one that
 // would lead out of the macro folder, or that DOS could not carry as a name,
-// is refused by both writers.
+// is refused by both writers, and the refusal shows it without a byte that
+// the terminal would take for something else.
 TEST(WriteSource, LogHeaderThatIsNoFileName) {
     struct Case {
         std::string header;
@@ -321,7 +337,7 @@ TEST(WriteSource, LogHeaderThatIsNoFileName) {
         EXPECT_EQ(binary.ok(), c.written) << c.header;
         EXPECT_EQ(dir.listing(), "mac") << c.header;
         if (!c.written) {
-            EXPECT_EQ(console_with_report(binary), sjis("設定ファイルの作成 : \"") + shown_path(folder(dir) + "mac/" + c.header) +
+            EXPECT_EQ(console_with_report(binary), sjis("設定ファイルの作成 : \"") + shown_path(folder(dir) + "mac/" + shown_name(c.header)) +
                                                        sjis(".mbc\" ... Wait\a設定ファイルを作成出来ません.\n原因がどこかにないか調べて下さい.\n"))
                 << c.header;
         }

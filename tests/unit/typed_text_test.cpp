@@ -1,4 +1,4 @@
-// What the terminal host makes of the bytes it reads and writes, without a
+// What the program makes of the bytes a terminal sends and takes, without a
 // terminal: typed UTF-8 to cp932 across reads, the cursor's replies among
 // the keys, the output batch, and what the width probe learns.
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/typed_text.h"
-#include "console/east_asian_width.h"
+#include "output/typed_text.h"
+#include "output/east_asian_width.h"
 #include "output/output_batch.h"
 
 namespace {

@@ -2,11 +2,8 @@
 // pipe), and the terminal's state, which is restored on every way out.
 //
 // A terminal whose locale is UTF-8 gets UTF-8 text and types UTF-8; the
-// program speaks cp932, so text is converted both ways here. A pipe or a
-// file gets the program's bytes as they are.
-//
-// A terminal that draws the double-byte characters of ambiguous width one
-// column wide gets a blank after each (console/east_asian_width.h).
+// program speaks cp932, so one character at a time is converted here, either
+// way. A pipe or a file gets the program's bytes as they are.
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
@@ -21,10 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/typed_text.h"
-#include "console/east_asian_width.h"
-#include "output/escapes.h"
-#include "output/output_batch.h"
 #include "platform/host.h"
 #include "platform/posix/temporaries.h"
 
@@ -34,11 +27,6 @@ namespace {
 
 constexpr int kIn = 0;
 constexpr int kOut = 1;
-// How long the rest of a typed UTF-8 character may take to arrive.
-constexpr int kRestOfCharacterMs = 50;
-// How long the terminal may take to tell where its cursor is; one that
-// does not answer by then is taken to draw ambiguous characters narrow.
-constexpr int kCursorReplyMs = 200;
 
 struct KeyState {
     bool checked = false;
@@ -46,11 +34,6 @@ struct KeyState {
     volatile sig_atomic_t key_mode = 0;  // canonical mode and echo are off
     termios saved{};
     bool end_of_input = false;
-    // Typed UTF-8 whose rest has not arrived.
-    TypedUtf8 typed;
-    // Bytes typed while the program waited for the terminal's reply to a
-    // width probe; they come before anything read afterwards.
-    TypedAhead early;
 };
 
 KeyState keys;
@@ -71,8 +54,6 @@ struct OutputState {
     // has just begun ends too.
     volatile sig_atomic_t redraw = 0;
     int wake[2] = {-1, -1};
-    // How the terminal draws a double-byte character of ambiguous width.
-    AmbiguousWidth ambiguous;
 };
 
 OutputState out;
@@ -95,8 +76,6 @@ void write_fd(int fd, const char* p, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
 }
-
-void write_out(const char* p, std::size_t n) { write_fd(kOut, p, n); }
 
 // ---- terminal modes --------------------------------------------------------
 
@@ -207,18 +186,6 @@ void enter_key_mode() {
 
 // ---- output -------------------------------------------------------------------
 
-// The terminal's character set is what the user's locale variables name,
-// whether or not that locale is installed here: LANG=ja_JP.UTF-8 on a
-// machine without it still means a UTF-8 terminal.
-bool locale_names_utf8() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0') continue;
-        return locale_value_names_utf8(value);
-    }
-    return false;
-}
-
 // Decided once, at the first write: the banner comes before anything else.
 void check_output() {
     if (out.checked) return;
@@ -226,7 +193,7 @@ void check_output() {
     out.terminal = isatty(kOut) == 1;
     if (!out.terminal) return;
     install_handlers();
-    if (!locale_names_utf8()) return;
+    if (!host_names_utf8()) return;
     out.to_utf8 = iconv_open("UTF-8", "CP932");
     out.from_utf8 = iconv_open("CP932", "UTF-8");
     iconv_t none = reinterpret_cast<iconv_t>(-1);
@@ -286,22 +253,6 @@ ssize_t read_input(unsigned char* p, std::size_t size) {
     }
 }
 
-// Keys typed during a width probe first, then what standard input has.
-ssize_t take_input(unsigned char* p, std::size_t size) {
-    if (keys.early.len == 0) return read_input(p, size);
-    return static_cast<ssize_t>(keys.early.take(p, size));
-}
-
-bool typed_to_cp932(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made) {
-    return convert_char(out.from_utf8, utf8, n, dest, made);
-}
-
-std::size_t convert_typed(const unsigned char* in, std::size_t n, char* dest, bool final) {
-    return convert_typed(keys.typed, in, n, dest, final, typed_to_cp932);
-}
-
-// ---- width of ambiguous characters -------------------------------------------
-
 // Standard input is the terminal that standard output shows: only then can
 // the terminal's answer be read.
 bool input_is_output_terminal() {
@@ -309,83 +260,6 @@ bool input_is_output_terminal() {
     struct stat in_stat{}, out_stat{};
     return keys.is_terminal && fstat(kIn, &in_stat) == 0 && fstat(kOut, &out_stat) == 0 &&
            in_stat.st_rdev == out_stat.st_rdev;
-}
-
-long now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Waits for the two replies until the deadline; false without them.
-bool read_replies(CursorReplies& reader) {
-    long deadline = now_ms() + kCursorReplyMs;
-    unsigned char bytes[64];
-    while (reader.replies < 2) {
-        long left = deadline - now_ms();
-        if (left <= 0) break;
-        pollfd p{kIn, POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        // What is read must fit into the typed-ahead keys, held bytes too.
-        std::size_t room = sizeof keys.early.bytes - keys.early.len;
-        if (room <= kMaxHeldReply) break;
-        room -= kMaxHeldReply;
-        ssize_t got = read(kIn, bytes, room < sizeof bytes ? room : sizeof bytes);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got == 0 || errno == EIO) keys.end_of_input = true;
-            break;
-        }
-        for (ssize_t i = 0; i < got; ++i) reader.take(bytes[i]);
-    }
-    reader.release();
-    return reader.replies >= 2;
-}
-
-// Draws the character (UTF-8, at most 4 bytes) between two requests for
-// the cursor's position and learns from the replies how wide the terminal
-// draws such characters. True when it was drawn narrow (or that is to be
-// assumed): then it needs its blank. The replies must be neither echoed
-// nor held back for a line, so outside key mode the probe turns both off
-// for its moment.
-bool probe_width(const char* utf8, std::size_t n) {
-    constexpr std::string_view where = esc::kWhereIsCursor;
-    char request[2 * where.size() + 4];
-    std::size_t len = 0;
-    std::memcpy(request, where.data(), where.size());
-    len += where.size();
-    std::memcpy(request + len, utf8, n);
-    len += n;
-    std::memcpy(request + len, where.data(), where.size());
-    len += where.size();
-
-    if (!input_is_output_terminal()) {
-        write_fd(kOut, utf8, n);
-        return out.ambiguous.assume_narrow();
-    }
-    bool own_mode = keys.key_mode == 0;
-    if (own_mode) {
-        // Keys typed meanwhile are kept as key mode gives them (the return
-        // key as 0Dh).
-        termios quiet = key_mode_settings();
-        if (tcsetattr(kIn, TCSANOW, &quiet) != 0) {
-            write_fd(kOut, utf8, n);
-            return out.ambiguous.assume_narrow();
-        }
-        keys.key_mode = 1;  // a signal now restores the saved mode
-    }
-    write_fd(kOut, request, len);
-    CursorReplies reader;
-    reader.typed = &keys.early;
-    bool answered = read_replies(reader);
-    if (own_mode) {
-        tcsetattr(kIn, TCSANOW, &keys.saved);
-        keys.key_mode = 0;
-    }
-    if (!answered) return out.ambiguous.assume_narrow();
-    return out.ambiguous.learn(reader.row[0] == reader.row[1] ? reader.column[1] - reader.column[0] : 0);
 }
 
 }  // namespace
@@ -402,77 +276,28 @@ void console_write_raw(std::string_view bytes) {
     write_fd(kOut, bytes.data(), bytes.size());
 }
 
-// A double-byte or single-byte cp932 character. One the converter does not
-// know keeps its columns as question marks; ASCII is the same in both.
-void console_write_text(std::string_view cp932) {
+bool console_converts() {
     check_output();
-    if (!out.convert) {
-        write_fd(kOut, cp932.data(), cp932.size());
-        return;
-    }
-    OutputBatch buf;
-    buf.sink = write_out;
-    const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());
-    for (std::size_t i = 0; i < cp932.size();) {
-        std::size_t n = is_pair_at(cp932, i) ? 2 : 1;
-        char utf8[8];
-        std::size_t made = 0;
-        if (p[i] < 0x80) {
-            buf.put(cp932.data() + i, 1);
-        } else if (convert_char(out.to_utf8, p + i, n, utf8, made)) {
-            bool narrow = false;
-            if (n == 2 && is_ambiguous_width(code_point(utf8, made))) {
-                if (out.ambiguous.unknown()) {
-                    buf.flush();
-                    narrow = probe_width(utf8, made);
-                } else {
-                    buf.put(utf8, made);
-                    narrow = out.ambiguous.narrow();
-                }
-            } else {
-                buf.put(utf8, made);
-            }
-            // Its second column, as on the DOS screen.
-            if (narrow) buf.put(" ", 1);
-        } else {
-            buf.put("??", n);
-        }
-        i += n;
-    }
-    buf.flush();
+    return out.convert;
 }
 
-bool console_write_host_name(std::string_view name) {
-    check_output();
-    static int utf8_names = -1;  // the locale is read once, like the terminal's
-    if (utf8_names < 0) utf8_names = locale_names_utf8() ? 1 : 0;
-    if (utf8_names == 0 || !is_utf8_name(name)) return false;
-    if (out.convert) {
-        write_fd(kOut, name.data(), name.size());
-        return true;
+std::size_t console_encode(std::string_view text, ConsoleChar& c) {
+    std::size_t n = text.size() >= 2 && is_pair_at(text, 0) ? 2 : 1;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    c.size = 0;
+    if (p[0] < 0x80) {
+        c.bytes[0] = text[0];
+        c.size = 1;
+    } else if (!convert_char(out.to_utf8, p, n, c.bytes, c.size)) {
+        c.size = 0;
     }
-    // A pipe, a file or a terminal without the converter: cp932, as the
-    // rest of what the program writes.
-    static iconv_t to_cp932 = iconv_open("CP932", "UTF-8");
-    if (to_cp932 == reinterpret_cast<iconv_t>(-1)) return false;
-    OutputBatch buf;
-    buf.sink = write_out;
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    for (std::size_t i = 0; i < name.size();) {
-        std::size_t n = utf8_length(p[i]);
-        char cp932[8];
-        std::size_t made = 0;
-        if (n == 1)
-            buf.put(name.data() + i, 1);
-        else if (convert_char(to_cp932, p + i, n, cp932, made))
-            buf.put(cp932, made);
-        else
-            buf.put("?", 1);
-        i += n;
-    }
-    buf.flush();
-    return true;
+    c.code = c.size != 0 ? code_point(c.bytes, c.size) : 0;
+    return n;
 }
+
+void console_write_text(std::string_view form) { console_write_raw(form); }
+
+std::size_t host_name_form_length(std::string_view) { return 0; }
 
 // A terminal takes escape sequences; a pipe or a file passes them on.
 bool console_takes_sequences() { return true; }
@@ -493,18 +318,44 @@ bool console_size(int& columns, int& rows) {
     return true;
 }
 
+CursorAnswer console_cursor_answer() {
+    check_output();
+    return out.convert && input_is_output_terminal() ? CursorAnswer::Reply : CursorAnswer::None;
+}
+
+bool console_cursor(int&, int&) { return false; }
+
+std::int64_t milliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 bool keys_from_terminal() {
     check_terminal();
     return keys.is_terminal;
 }
 
-void key_mode(bool on) {
+// The terminal's locale says how its keys come, and so it does for keys
+// piped in while the output is that terminal.
+bool keys_typed_in_utf8() { return console_converts(); }
+
+// Typed text may come without a terminal for the output (a pipe): the
+// converter is the typed text's own.
+bool typed_to_cp932(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made) {
+    static iconv_t from_utf8 = iconv_open("CP932", "UTF-8");
+    return from_utf8 != reinterpret_cast<iconv_t>(-1) && convert_char(from_utf8, utf8, n, dest, made);
+}
+
+bool key_mode(bool on) {
+    bool was = keys.key_mode != 0;
     if (on) {
         enter_key_mode();
-    } else if (keys.key_mode != 0) {
+    } else if (was) {
         tcsetattr(kIn, TCSANOW, &keys.saved);
         keys.key_mode = 0;
     }
+    return was;
 }
 
 InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
@@ -514,54 +365,20 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
         out.redraw = 0;
         return InputResult::Redraw;
     }
-    if (keys.early.len == 0) {
-        if (keys.end_of_input) return InputResult::End;
-        if (!wait_for_input(timeout_ms)) {
-            if (out.redraw == 0) return InputResult::Timeout;
-            out.redraw = 0;
-            return InputResult::Redraw;
-        }
+    if (keys.end_of_input) return InputResult::End;
+    if (!wait_for_input(timeout_ms)) {
+        if (out.redraw == 0) return InputResult::Timeout;
+        out.redraw = 0;
+        return InputResult::Redraw;
     }
-    // Converted text is never longer than what was typed; the room left
-    // takes the rest of a character that arrives late.
-    unsigned char in[256];
-    std::size_t limit = size < sizeof in ? size : sizeof in;
-    std::size_t n = keys.typed.partial_len;
-    std::memcpy(in, keys.typed.partial, n);
-    keys.typed.partial_len = 0;
-    std::size_t room = limit > n + 4 ? limit - n - 4 : 1;
-    ssize_t r = take_input(in + n, room);
-    if (r < 0 && n == 0) return InputResult::Timeout;
-    if (r == 0) keys.end_of_input = true;
-    if (r > 0) n += static_cast<std::size_t>(r);
-    if (!out.convert) {
-        std::memcpy(buffer, in, n);
-        got = n;
-    } else {
-        got = convert_typed(in, n, buffer, keys.end_of_input);
-        // The rest of a character comes within moments of its start. A round
-        // turns at most 4 bytes into at most 4; without room for that the
-        // kept bytes wait for the next call (a paste of broken UTF-8 keeps
-        // starting new characters).
-        while (keys.typed.partial_len != 0 && got + 4 <= size &&
-               (keys.early.len != 0 || wait_for_input(kRestOfCharacterMs))) {
-            std::size_t have = keys.typed.partial_len;
-            std::memcpy(in, keys.typed.partial, have);
-            keys.typed.partial_len = 0;
-            ssize_t more = take_input(in + have, utf8_length(in[0]) - have);
-            if (more == 0) keys.end_of_input = true;
-            if (more > 0) have += static_cast<std::size_t>(more);
-            got += convert_typed(in, have, buffer + got, keys.end_of_input);
-        }
-        if (keys.typed.partial_len != 0 && got + 4 <= size) {
-            std::size_t have = keys.typed.partial_len;
-            std::memcpy(in, keys.typed.partial, have);
-            keys.typed.partial_len = 0;
-            got += convert_typed(in, have, buffer + got, true);
-        }
+    ssize_t n = read_input(reinterpret_cast<unsigned char*>(buffer), size);
+    if (n < 0) return InputResult::Timeout;
+    if (n == 0) {
+        keys.end_of_input = true;
+        return InputResult::End;
     }
-    if (got == 0 && keys.end_of_input) return InputResult::End;
-    return got == 0 ? InputResult::Timeout : InputResult::Bytes;
+    got = static_cast<std::size_t>(n);
+    return InputResult::Bytes;
 }
 
 bool transcript_present() { return false; }

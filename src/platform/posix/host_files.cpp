@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/typed_text.h"
 #include "platform/host.h"
 #include "platform/host_namespace.h"
 #include "platform/posix/temporaries.h"
@@ -239,25 +238,21 @@ bool same_file(const char* a, const char* b) {
     return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-namespace {
-
-// The locale's character set as the user's variables name it, as the
-// console reads it for the terminal.
-bool names_are_utf8() {
+// The terminal's character set, and so the host's names, are what the
+// user's locale variables name, whether or not that locale is installed
+// here: LANG=ja_JP.UTF-8 on a machine without it still means UTF-8.
+bool host_names_utf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return locale_value_names_utf8(value);
+        if (value == nullptr || *value == '\0') continue;
+        return locale_value_names_utf8(value);
     }
     return false;
 }
 
-}  // namespace
-
 bool host_name_of_dos_text(std::string_view name, char* out, std::size_t size, std::size_t& n) {
     n = 0;
-    bool ascii = true;
-    for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii || !names_are_utf8() || is_utf8_name(name)) return false;
+    if (!host_names_utf8()) return false;
     static iconv_t to_utf8 = iconv_open("UTF-8", "CP932");
     if (to_utf8 == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(to_utf8, nullptr, nullptr, nullptr, nullptr);

@@ -5,16 +5,14 @@
 // The program speaks cp932 and the escape sequences of a DOS console driver;
 // the console takes UTF-16 (WriteConsoleW, ReadConsoleInputW), so it works
 // whatever code page the console is set to, and takes the sequences once
-// virtual-terminal processing is on (Windows 10 and later). A console that
-// draws the characters of ambiguous width narrow gets a blank after each
-// (console/east_asian_width.h).
+// virtual-terminal processing is on (Windows 10 and later).
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "console/east_asian_width.h"
 #include "platform/host.h"
+#include "platform/windows/console_pipe.h"
 #include "platform/windows/key_events.h"
 #include "platform/windows/wide.h"
 
@@ -24,11 +22,8 @@ namespace {
 
 constexpr DWORD kExitOnControlC = 0xC000013A;  // STATUS_CONTROL_C_EXIT, as Windows' own handler ends
 
-
 struct OutputState {
     bool checked = false;
-    // How the console draws a double-byte character of ambiguous width.
-    AmbiguousWidth ambiguous;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool console = false;
     bool sequences = true;  // a console that takes escape sequences
@@ -53,20 +48,6 @@ struct InputState {
 };
 
 InputState in;
-
-// Standard input that is no console (a pipe, a file) is read by a thread of
-// its own, because a pipe cannot be waited on with a timeout.
-struct PipeReader {
-    bool started = false;
-    CRITICAL_SECTION lock;
-    CONDITION_VARIABLE arrived;
-    CONDITION_VARIABLE drained;
-    char bytes[4096];
-    std::size_t count = 0;
-    bool ended = false;
-};
-
-PipeReader pipe;
 
 volatile LONG restored = 0;
 
@@ -96,22 +77,8 @@ bool write_console(const wchar_t* units, std::size_t n) {
     return true;
 }
 
-// Draws the character between two looks at the cursor and learns from them
-// how wide the console draws such characters. True when it was drawn narrow
-// (or that is to be assumed): then it needs its blank.
-bool probe_width(wchar_t c) {
-    CONSOLE_SCREEN_BUFFER_INFO before, after;
-    bool known = GetConsoleScreenBufferInfo(out.handle, &before) != 0;
-    if (!write_console(&c, 1)) return false;
-    if (!known || !GetConsoleScreenBufferInfo(out.handle, &after)) return out.ambiguous.assume_narrow();
-    return out.ambiguous.learn(before.dwCursorPosition.Y == after.dwCursorPosition.Y
-                                   ? after.dwCursorPosition.X - before.dwCursorPosition.X
-                                   : 0);
-}
-
-// Converts in pieces that never split a double-byte character; `text`:
-// characters of ambiguous width keep their two columns.
-bool write_plain(std::string_view bytes, bool text) {
+// Converts in pieces that never split a double-byte character.
+bool write_plain(std::string_view bytes) {
     if (!out.console) return write_file(bytes.data(), bytes.size());
     constexpr std::size_t kPiece = 1024;
     while (!bytes.empty()) {
@@ -120,42 +87,21 @@ bool write_plain(std::string_view bytes, bool text) {
         wchar_t units[kPiece + 2];
         std::size_t made = windows_host::text_to_wide(bytes.substr(0, n), units, kPiece + 2);
         bytes.remove_prefix(n);
-        if (!text) {
-            if (!write_console(units, made)) return false;
-            continue;
-        }
-        wchar_t padded[2 * (kPiece + 2)];
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < made; ++i) {
-            if (!is_ambiguous_width(units[i])) {
-                padded[used++] = units[i];
-                continue;
-            }
-            bool narrow = out.ambiguous.narrow();
-            if (out.ambiguous.unknown()) {
-                if (!write_console(padded, used)) return false;
-                used = 0;
-                narrow = probe_width(units[i]);
-            } else {
-                padded[used++] = units[i];
-            }
-            if (narrow) padded[used++] = L' ';  // its second column, as on the DOS screen
-        }
-        if (!write_console(padded, used)) return false;
+        if (!write_console(units, made)) return false;
     }
     return true;
 }
 
 // A character of a host name that cp932 lacks (kept in the form wide.h
 // describes) is shown as "?", on the console and through a pipe alike.
-bool write_out(std::string_view bytes, bool text = false) {
+bool write_out(std::string_view bytes) {
     for (;;) {
         std::size_t mark = bytes.find(static_cast<char>(windows_host::kKeptMark));
-        if (mark == std::string_view::npos) return write_plain(bytes, text);
+        if (mark == std::string_view::npos) return write_plain(bytes);
         std::size_t kept = windows_host::kept_character_length(bytes.substr(mark));
         std::size_t plain = kept == 0 ? mark + 1 : mark;
-        if (!write_plain(bytes.substr(0, plain), text)) return false;
-        if (kept != 0 && !write_plain("?", text)) return false;
+        if (!write_plain(bytes.substr(0, plain))) return false;
+        if (kept != 0 && !write_plain("?")) return false;
         bytes.remove_prefix(plain + kept);
     }
 }
@@ -215,71 +161,6 @@ void check_input() {
 }
 
 // ---- input -------------------------------------------------------------------
-
-DWORD WINAPI read_pipe(void*) {
-    char chunk[1024];
-    for (;;) {
-        DWORD n = 0;
-        BOOL ok = ReadFile(in.handle, chunk, sizeof chunk, &n, nullptr);
-        EnterCriticalSection(&pipe.lock);
-        if (!ok || n == 0) {
-            pipe.ended = true;
-            WakeAllConditionVariable(&pipe.arrived);
-            LeaveCriticalSection(&pipe.lock);
-            return 0;
-        }
-        for (std::size_t done = 0; done < n;) {
-            while (pipe.count == sizeof pipe.bytes) SleepConditionVariableCS(&pipe.drained, &pipe.lock, INFINITE);
-            std::size_t take = sizeof pipe.bytes - pipe.count;
-            if (take > n - done) take = n - done;
-            std::memcpy(pipe.bytes + pipe.count, chunk + done, take);
-            pipe.count += take;
-            done += take;
-            WakeAllConditionVariable(&pipe.arrived);
-        }
-        LeaveCriticalSection(&pipe.lock);
-    }
-}
-
-// Milliseconds left of a wait that began at `start`; INFINITE for none.
-DWORD remaining(int timeout_ms, ULONGLONG start) {
-    if (timeout_ms < 0) return INFINITE;
-    ULONGLONG spent = GetTickCount64() - start;
-    return spent >= static_cast<ULONGLONG>(timeout_ms) ? 0 : static_cast<DWORD>(timeout_ms - spent);
-}
-
-InputResult read_piped(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
-    if (!pipe.started) {
-        pipe.started = true;
-        InitializeCriticalSection(&pipe.lock);
-        InitializeConditionVariable(&pipe.arrived);
-        InitializeConditionVariable(&pipe.drained);
-        HANDLE thread = CreateThread(nullptr, 64 * 1024, read_pipe, nullptr, 0, nullptr);
-        if (thread == nullptr) fatal_host_error("cannot read the keyboard");
-        CloseHandle(thread);
-    }
-    ULONGLONG start = GetTickCount64();
-    EnterCriticalSection(&pipe.lock);
-    while (pipe.count == 0 && !pipe.ended) {
-        DWORD wait = remaining(timeout_ms, start);
-        if (wait == 0 || (!SleepConditionVariableCS(&pipe.arrived, &pipe.lock, wait) && GetLastError() == ERROR_TIMEOUT)) {
-            if (pipe.count != 0 || pipe.ended) break;
-            LeaveCriticalSection(&pipe.lock);
-            return InputResult::Timeout;
-        }
-    }
-    if (pipe.count == 0) {
-        LeaveCriticalSection(&pipe.lock);
-        return InputResult::End;
-    }
-    got = pipe.count < size ? pipe.count : size;
-    std::memcpy(buffer, pipe.bytes, got);
-    std::memmove(pipe.bytes, pipe.bytes + got, pipe.count - got);
-    pipe.count -= got;
-    WakeAllConditionVariable(&pipe.drained);
-    LeaveCriticalSection(&pipe.lock);
-    return InputResult::Bytes;
-}
 
 // Hands out what is left of earlier key presses first.
 void take_pending(char* buffer, std::size_t size, std::size_t& got) {
@@ -356,13 +237,49 @@ void console_write_raw(std::string_view bytes) {
     if (!given_up && !write_out(bytes)) console_failed();
 }
 
-// The program holds the host's names in cp932 already: they are text.
-bool console_write_host_name(std::string_view) { return false; }
-
-void console_write_text(std::string_view cp932) {
+bool console_converts() {
     check_output();
-    if (!given_up && !write_out(cp932, true)) console_failed();
+    return out.console;
 }
+
+// The console's form is UTF-16: each character one unit (cp932 holds
+// nothing beyond the Basic Multilingual Plane), its bytes as they lie.
+std::size_t console_encode(std::string_view text, ConsoleChar& c) {
+    std::size_t n = windows_host::kept_character_length(text);
+    wchar_t unit = L'?';
+    if (n == 0) {
+        n = text.size() >= 2 && is_pair_at(text, 0) ? 2 : 1;
+        if (windows_host::text_to_wide(text.substr(0, n), &unit, 1) != 1) unit = 0;
+    }
+    c.size = unit != 0 ? sizeof unit : 0;
+    std::memcpy(c.bytes, &unit, sizeof unit);
+    c.code = unit;
+    return n;
+}
+
+void console_write_text(std::string_view form) {
+    check_output();
+    if (given_up) return;
+    if (!out.console) {
+        if (!write_file(form.data(), form.size())) console_failed();
+        return;
+    }
+    wchar_t units[512];
+    while (!form.empty()) {
+        std::size_t n = form.size() / sizeof(wchar_t) < 512 ? form.size() / sizeof(wchar_t) : 512;
+        if (n == 0) break;
+        std::memcpy(units, form.data(), n * sizeof(wchar_t));
+        if (!write_console(units, n)) {
+            console_failed();
+            return;
+        }
+        form.remove_prefix(n * sizeof(wchar_t));
+    }
+}
+
+// The program holds the host's names in cp932 already, with the kept form
+// for a character cp932 lacks.
+std::size_t host_name_form_length(std::string_view name) { return windows_host::kept_character_length(name); }
 
 void console_set_restore(std::string_view bytes) {
     std::size_t n = bytes.size() < sizeof out.restore ? bytes.size() : sizeof out.restore;
@@ -380,6 +297,21 @@ bool console_size(int& columns, int& rows) {
     return columns > 0 && rows > 0;
 }
 
+CursorAnswer console_cursor_answer() {
+    check_output();
+    return out.console ? CursorAnswer::Call : CursorAnswer::None;
+}
+
+bool console_cursor(int& row, int& column) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!out.console || !GetConsoleScreenBufferInfo(out.handle, &info)) return false;
+    row = info.dwCursorPosition.Y;
+    column = info.dwCursorPosition.X;
+    return true;
+}
+
+std::int64_t milliseconds() { return static_cast<std::int64_t>(GetTickCount64()); }
+
 // ---- input -------------------------------------------------------------------
 
 bool keys_from_terminal() {
@@ -387,18 +319,24 @@ bool keys_from_terminal() {
     return in.console;
 }
 
-void key_mode(bool on) {
+// Key events come as cp932 already (key_events.h).
+bool keys_typed_in_utf8() { return false; }
+
+bool typed_to_cp932(const unsigned char*, std::size_t, char*, std::size_t&) { return false; }
+
+bool key_mode(bool on) {
     check_output();
     check_input();
-    if (!in.console || on == in.key_mode) return;
+    bool was = in.key_mode;
+    if (!in.console || on == in.key_mode) return was;
     if (!on) {
         SetConsoleMode(in.handle, in.saved_mode);
         in.key_mode = false;
-        return;
+        return was;
     }
     install_handler();
     DWORD mode = 0;
-    if (!GetConsoleMode(in.handle, &mode)) return;
+    if (!GetConsoleMode(in.handle, &mode)) return was;
     in.saved_mode = mode;
     // Keys one at a time and unechoed, as events: the arrow keys keep their
     // virtual-key codes (no virtual-terminal input), and Ctrl-C stays the
@@ -406,13 +344,14 @@ void key_mode(bool on) {
     mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
     mode |= ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
     if (SetConsoleMode(in.handle, mode)) in.key_mode = true;
+    return was;
 }
 
 InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got, int timeout_ms) {
     got = 0;
     check_input();
     if (size == 0) return InputResult::Timeout;
-    if (!in.console) return read_piped(buffer, size, got, timeout_ms);
+    if (!in.console) return windows_host::read_piped(in.handle, buffer, size, got, timeout_ms);
     take_pending(buffer, size, got);
     if (got != 0) return InputResult::Bytes;
     if (in.redraw_pending) {
@@ -423,12 +362,12 @@ InputResult read_console_input(char* buffer, std::size_t size, std::size_t& got,
     for (;;) {
         // The handle is signalled while events wait; once they are taken
         // (dropped ones included) the next wait blocks again.
-        DWORD wait = WaitForSingleObject(in.handle, remaining(timeout_ms, start));
+        DWORD wait = WaitForSingleObject(in.handle, windows_host::remaining(timeout_ms, start));
         if (wait == WAIT_TIMEOUT) return InputResult::Timeout;
         if (wait != WAIT_OBJECT_0) fatal_host_error("cannot wait for the keyboard");
         InputResult result = take_events(buffer, size, got);
         if (result != InputResult::Timeout) return result;
-        if (remaining(timeout_ms, start) == 0) return InputResult::Timeout;
+        if (windows_host::remaining(timeout_ms, start) == 0) return InputResult::Timeout;
     }
 }
 

@@ -278,6 +278,9 @@ bool same_file(const char* a, const char* b) {
 
 // The wide calls take the program's cp932 names as they are: nothing to
 // convert.
+// The program holds the host's names in cp932 (wide.h), never in UTF-8.
+bool host_names_utf8() { return false; }
+
 bool host_name_of_dos_text(std::string_view, char*, std::size_t, std::size_t& n) {
     n = 0;
     return false;

@@ -1,4 +1,4 @@
-#include "console/typed_text.h"
+#include "output/typed_text.h"
 
 #include <cstring>
 
@@ -12,48 +12,8 @@ std::size_t TypedAhead::take(unsigned char* p, std::size_t size) {
     return n;
 }
 
-std::size_t utf8_length(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b >= 0xE0 && b <= 0xEF) return 3;
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    return 1;
-}
-
-bool is_utf8_name(std::string_view name) {
-    bool beyond_ascii = false;
-    for (std::size_t i = 0; i < name.size();) {
-        unsigned char b = static_cast<unsigned char>(name[i]);
-        if (b < 0x80) {
-            if (is_control_byte(b)) return false;
-            ++i;
-            continue;
-        }
-        std::size_t len = utf8_length(b);
-        if (len == 1 || i + len > name.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
-        beyond_ascii = true;
-        i += len;
-    }
-    return beyond_ascii;
-}
-
-namespace {
-
-bool contains_ignoring_ascii_case(std::string_view text, std::string_view part) {
-    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
-        if (equal_ignoring_ascii_case(text.substr(at, part.size()), part)) return true;
-    return false;
-}
-
-}  // namespace
-
-bool locale_value_names_utf8(std::string_view value) {
-    return contains_ignoring_ascii_case(value, "UTF-8") || contains_ignoring_ascii_case(value, "utf8");
-}
-
 std::size_t convert_typed(TypedUtf8& typed, const unsigned char* in, std::size_t n, char* dest, bool final,
-                          Utf8ToCp932 convert) {
+                          Utf8ToCp932 to_cp932) {
     std::size_t i = 0, made = 0;
     while (i < n) {
         if (in[i] < 0x80) {
@@ -71,7 +31,7 @@ std::size_t convert_typed(TypedUtf8& typed, const unsigned char* in, std::size_t
         }
         whole = whole && have == len;
         std::size_t got = 0;
-        if (whole && convert(in + i, len, dest + made, got)) {
+        if (whole && to_cp932(in + i, len, dest + made, got)) {
             made += got;
             i += len;
             continue;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/text.h"
+
 // Bytes typed ahead of the program: kept in order, at most 256 (what does
 // not fit is dropped, as a full keyboard buffer drops keys).
 struct TypedAhead {
@@ -17,21 +19,8 @@ struct TypedAhead {
     std::size_t take(unsigned char* p, std::size_t size);
 };
 
-// Bytes of the UTF-8 character that starts with b; 1 for a byte that starts
-// none.
-std::size_t utf8_length(unsigned char b);
-
-// A name made of whole UTF-8 characters with at least one beyond ASCII and
-// no control byte: one the host spells in UTF-8 and the program does not.
-bool is_utf8_name(std::string_view name);
-
-// Whether the value of a locale variable names UTF-8 as the character set:
-// "UTF-8" or "utf8" anywhere in it, in any letter case ("ja_JP.UTF-8",
-// "C.utf8"), whether or not that locale is installed.
-bool locale_value_names_utf8(std::string_view value);
-
 // One UTF-8 character (n bytes, whole) into its cp932 form at dest (room for
-// 8 bytes); false when cp932 has no such character. The host's converter.
+// 8 bytes); false when cp932 has no such character: the host's typed_to_cp932.
 using Utf8ToCp932 = bool (*)(const unsigned char* utf8, std::size_t n, char* dest, std::size_t& made);
 
 // Typed UTF-8 on its way to cp932. A character whose rest has not arrived
@@ -46,7 +35,7 @@ struct TypedUtf8 {
 // cut off at the end is kept back in typed.partial, unless `final` (the
 // input ended or no more will come in time): then it is "?" too.
 std::size_t convert_typed(TypedUtf8& typed, const unsigned char* in, std::size_t n, char* dest, bool final,
-                          Utf8ToCp932 convert);
+                          Utf8ToCp932 to_cp932);
 
 // The most bytes CursorReplies holds back at once: the start of what may be
 // a reply, which goes to the typed bytes once it is none.

@@ -4,11 +4,9 @@
 // The program lays out its screens in the DOS way, where every double-byte
 // character takes two columns. Many of those characters are of ambiguous
 // width in Unicode (Greek, box drawing, arrows ...), and many terminals and
-// consoles draw them one column wide; a host that finds its screen doing so
-// puts a blank after each, so that whatever stands to its right keeps its
-// column.
+// consoles draw them one column wide; on a screen found doing so each gets a
+// blank after it, so that whatever stands to its right keeps its column.
 #include <cstddef>
-
 
 // Code points of the double-byte cp932 characters that the East Asian Width
 // data counts as ambiguous. Below U+3000 cp932 holds nothing else, so one
@@ -20,9 +18,8 @@
 // already; half-width katakana are single bytes, one column on either screen.
 constexpr bool is_ambiguous_width(char32_t c) { return (c >= 0x00A7 && c <= 0x266F) || (c >= 0xE000 && c <= 0xE757); }
 
-// What a host has learned of how its screen draws those characters. The
-// host draws the first one between two looks at its cursor and passes on
-// what it saw.
+// What the program has learned of how the screen draws those characters: the
+// first one is drawn between two looks at the cursor (output/console_text.h).
 struct AmbiguousWidth {
     enum class State { Unknown, Narrow, Wide };
     State state = State::Unknown;
@@ -52,8 +49,3 @@ struct AmbiguousWidth {
         return true;
     }
 };
-
-
-// The code point of one UTF-8 character of n bytes (1 to 4), as a
-// converter made it: the bytes are taken to be well formed.
-char32_t code_point(const char* utf8, std::size_t n);
