@@ -28,7 +28,8 @@ void apply_terminal_config_line(std::string_view line) {
 FileReport read_terminal_config(std::string_view path) {
     using namespace config_text;
     static files::TextReader reader;
-    if (!files::open_text(reader, path)) return open_failure_naming(zor_open_prefix, path, zor_open_suffix);
+    if (!files::open_text(reader, path))
+        return naming_file(open_failure_naming(zor_open_prefix, path, zor_open_suffix), path, reader);
     report_start(zor_reading, path);
     Line line;
     FileReport failure;
@@ -37,7 +38,7 @@ FileReport read_terminal_config(std::string_view path) {
         // The send directory goes into the compiled macro's $y.
         apply_terminal_config_line(without_nul_bytes(line));
     }
-    if (!failure.ok()) return failure;
+    if (!failure.ok()) return naming_file(failure, path, reader);
     finish_reported_read(reader);
     return {};
 }

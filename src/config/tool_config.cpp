@@ -78,12 +78,12 @@ void apply_tool_config_line(std::string_view line) {
 
 FileReport read_tool_config(std::string_view path) {
     static files::TextReader reader;
-    if (!files::open_text(reader, path)) return open_failure(config_text::tool_open_failed);
+    if (!files::open_text(reader, path)) return naming_file(open_failure(config_text::tool_open_failed), path, reader);
     report_start(config_text::tool_reading, path);
     Line line;
     FileReport failure;
     while (next_reported_line(reader, line, failure, config_text::tool_read_failed)) apply_tool_config_line(line);
-    if (!failure.ok()) return failure;
+    if (!failure.ok()) return naming_file(failure, path, reader);
     apply_machine_type();
     finish_reported_read(reader);
     return {};
@@ -92,7 +92,7 @@ FileReport read_tool_config(std::string_view path) {
 FileReport write_tool_config(std::string_view path) {
     using namespace config_text;
     static files::OutputFile file;
-    if (!files::create_output(file, path)) return open_failure(tool_open_failed);
+    if (!files::create_output(file, path)) return naming_file(open_failure(tool_open_failed), path, file.cause);
     report_start(tool_writing, path);
     Text<64> lines[7];
     lines[0] = cfg_version_line;
@@ -109,7 +109,8 @@ FileReport write_tool_config(std::string_view path) {
         files::write_output(file, line);
         files::write_output(file, "\r\n");
     }
-    return report_written(files::commit_output(file), one_line_failure(tool_write_failed));
+    bool placed = files::commit_output(file);
+    return report_written(placed, naming_file(one_line_failure(tool_write_failed), path, file.cause));
 }
 
 void ask_tool_config() {

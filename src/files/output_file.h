@@ -20,6 +20,9 @@ struct OutputFile {
     char buffer[4096];
     std::size_t buffered = 0;
     bool failed = false;
+    // Why the file could not be made, written or put in place: None while
+    // it could.
+    platform::HostCause cause = platform::HostCause::None;
 };
 
 // False when the temporary file cannot be made, and when the path names a

@@ -10,14 +10,20 @@ namespace {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The folder that VELMIR_DRIVE_<letter> names for a path that starts with
+// a drive letter; false when there is none.
+bool drive_root(std::string_view path, HostPath& root) {
+    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return false;
+    char name[] = "VELMIR_DRIVE_X";
+    name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
+    return platform::environment(name, root) && !root.empty();
+}
+
 // Puts the folder of VELMIR_DRIVE_<letter> in front, when the path starts
 // with a drive letter whose variable is set, and takes the "X:" off.
 bool map_drive(std::string_view& path, char* out, std::size_t size, std::size_t& n) {
-    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return true;
-    char name[] = "VELMIR_DRIVE_X";
-    name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
     HostPath root;
-    if (!platform::environment(name, root) || root.empty()) return true;
+    if (!drive_root(path, root)) return true;
     if (root.size() + 2 >= size) return false;
     std::memcpy(out, root.bytes, root.size());
     n = root.size();
@@ -75,6 +81,15 @@ bool resolve_path(std::string_view path, char* out, std::size_t size) {
     if (!copy_with_slashes(path, out, size, n)) return false;
     if (n != 0 && !platform::entry_exists(out)) match_case(out, n);
     return true;
+}
+
+char unmapped_drive(std::string_view path) {
+    HostPath root;
+    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0]) || drive_root(path, root)) return 0;
+    // A host with drives of its own has this one when its root is there.
+    const char drive[] = {path[0], ':', '/', '\0'};
+    if (platform::file_kind(drive) == platform::FileKind::Directory) return 0;
+    return static_cast<char>(path[0] & ~0x20);
 }
 
 std::size_t directory_length(std::string_view path) {

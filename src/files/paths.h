@@ -26,6 +26,10 @@ std::size_t directory_length(std::string_view path);
 // created. False when the result and its NUL do not fit in `size` bytes.
 bool resolve_path(std::string_view path, char* out, std::size_t size);
 
+// The drive letter (upper case) a path starts with when no VELMIR_DRIVE_
+// variable maps it and the host has no such drive; 0 otherwise.
+char unmapped_drive(std::string_view path);
+
 // Room for a resolved host path and its NUL: a full HostPath (one that did
 // not fit) does not fit here either.
 inline constexpr std::size_t kHostPathBytes = HostPath::capacity + 1;

@@ -149,12 +149,12 @@ Line unescape_macro_text(std::string_view text) {
 }
 
 FileReport read_macro_source(std::string_view path) {
-    if (!files::open_text(reader, path)) return open_failure(open_failed);
+    if (!files::open_text(reader, path)) return naming_file(open_failure(open_failed), path, reader);
     report_start(reading, path);
     failure = {};
     Line line;
     while (next_line(line)) read_source_line(line);
-    if (!failure.ok()) return failure;
+    if (!failure.ok()) return naming_file(failure, path, reader);
     if (settings.source_version.empty()) return stop_reported_read(reader, not_settings);
     finish_reported_read(reader);
     return {};

@@ -26,6 +26,7 @@ VELMIR_REAL(close_written)
 VELMIR_REAL(put_in_place)
 VELMIR_REAL(remove_file)
 VELMIR_REAL(local_time)
+VELMIR_REAL(last_failure_cause)
 #undef VELMIR_REAL
 }  // namespace real_host
 
@@ -33,6 +34,9 @@ namespace {
 
 constexpr int kCalls = 7;
 int countdown[kCalls];  // 0: no failure asked for
+platform::HostCause causes[kCalls];
+// The cause of a faked failure, until last_failure_cause has told it.
+platform::HostCause faked_cause = platform::HostCause::None;
 
 bool program_file_faked = false;
 bool program_file_known = false;
@@ -41,14 +45,19 @@ std::string program_file_path;
 // True when this call is the one to fail.
 bool fails(host_faults::Call call) {
     int& left = countdown[static_cast<int>(call)];
-    return left != 0 && --left == 0;
+    bool now = left != 0 && --left == 0;
+    if (now) faked_cause = causes[static_cast<int>(call)];
+    return now;
 }
 
 }  // namespace
 
 namespace host_faults {
 
-void fail_nth(Call call, int n) { countdown[static_cast<int>(call)] = n; }
+void fail_nth(Call call, int n, platform::HostCause cause) {
+    countdown[static_cast<int>(call)] = n;
+    causes[static_cast<int>(call)] = cause;
+}
 
 void set_program_file(bool known, const std::string& path) {
     program_file_faked = true;
@@ -58,6 +67,7 @@ void set_program_file(bool known, const std::string& path) {
 
 void reset() {
     for (int& n : countdown) n = 0;
+    faked_cause = platform::HostCause::None;
     program_file_faked = false;
 }
 
@@ -110,5 +120,11 @@ bool put_in_place(const char* temp, const char* target) {
 void remove_file(const char* path) { real_host::remove_file(path); }
 
 DateTime local_time() { return real_host::local_time(); }
+
+HostCause last_failure_cause() {
+    HostCause faked = faked_cause;
+    faked_cause = HostCause::None;
+    return faked != HostCause::None ? faked : real_host::last_failure_cause();
+}
 
 }  // namespace platform

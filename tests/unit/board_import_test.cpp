@@ -390,7 +390,7 @@ TEST_F(ImportTest, LineEndsOfTheReader) {
 TEST_F(ImportTest, MissingLog) {
     set_boards({{"#001 OLD1     text", "pw1", true}});
     EXPECT_EQ(shown_as_run(import_board_list("none.log")), 1);
-    EXPECT_EQ(script::output(), sjis("\n\aError: ログを読み込めません.\n"));
+    EXPECT_EQ(script::output(), sjis("\n\aError: ログを読み込めません.\nnone.log : ファイルまたはフォルダがありません.\n"));
     EXPECT_EQ(settings.board_count, 1);
 }
 
@@ -400,7 +400,8 @@ TEST_F(ImportTest, ReadFailure) {
     set_boards({{"#001 OLD1     text", "pw1", true}});
     EXPECT_EQ(shown_as_run(import_board_list("/proc/self/mem")), 1);
     EXPECT_EQ(script::output(),
-              sjis("ログ内容の読み込み : \"/proc/self/mem\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n"));
+              sjis("ログ内容の読み込み : \"/proc/self/mem\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n"
+                   "/proc/self/mem : 入出力エラーです.\n"));
     EXPECT_EQ(settings.board_count, 1);
 }
 

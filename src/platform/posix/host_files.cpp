@@ -217,7 +217,10 @@ bool is_device(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode); }
 bool open_for_reading(const char* path, FileHandle& file) {
     file.value = -1;
     struct stat st;
-    if (stat(path, &st) == 0 && is_device(st.st_mode)) return false;
+    if (stat(path, &st) == 0 && is_device(st.st_mode)) {
+        errno = ENODEV;  // the cause the report names
+        return false;
+    }
     int fd;
     do {
         fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -226,6 +229,7 @@ bool open_for_reading(const char* path, FileHandle& file) {
     if (fd >= 0 && (fstat(fd, &st) != 0 || is_device(st.st_mode))) {
         close(fd);
         fd = -1;
+        errno = ENODEV;
     }
     file.value = fd;
     return fd >= 0;
