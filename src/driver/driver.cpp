@@ -19,8 +19,19 @@ namespace {
 void show_usage() {
     using namespace driver_text;
     for (std::string_view line : {usage_1, usage_2, std::string_view{}, usage_4, usage_5, usage_6, usage_7,
-                                  usage_8, usage_9})
+                                  usage_8, usage_9, usage_check, usage_help, usage_version})
         console_line(line);
+}
+
+Request request = Request::Run;
+
+// The option texts (lower-cased, without the first "-") that ask for
+// something other than a run.
+Request request_of(std::string_view option) {
+    if (option == "?") return Request::Usage;
+    if (option == "h" || option == "-help") return Request::Help;
+    if (option == "-version") return Request::Version;
+    return Request::Run;
 }
 
 // A host path the program holds as text, NUL-terminated for the host calls
@@ -224,11 +235,13 @@ FileReport save_launcher() {
 }
 
 bool parse_command_line(int argc, const char* const* argv) {
+    request = Request::Run;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (is_option(arg)) {
             HostPath option = lower_sjis_path(arg.substr(1));
-            if (option == "?") return false;
+            request = request_of(option);
+            if (request != Request::Run) return false;
             if (option == "c") run_options.command_line_mode = true;
             if (option == "k") run_options.navo_mode = true;
             if (starts_with(option, "l")) run_options.board_log_name = option.view().substr(1);
@@ -239,6 +252,8 @@ bool parse_command_line(int argc, const char* const* argv) {
     }
     return true;
 }
+
+Request command_line_request() { return request; }
 
 SplitName split_name(std::string_view path) {
     std::size_t cut = 0;
@@ -290,12 +305,18 @@ void configure_console() {
 }
 
 int run_program(int argc, const char* const* argv) {
+    // The command line is read before the banner, which --version replaces.
+    init_settings();
+    bool run = parse_command_line(argc, argv);
+    if (!run && request == Request::Version) {
+        console_line(driver_text::version_line);
+        return 0;
+    }
     console_line(driver_text::banner);
     console_line();
-    init_settings();
-    if (!parse_command_line(argc, argv)) {
+    if (!run) {
         show_usage();
-        return 1;
+        return request == Request::Help ? 0 : 1;
     }
     // Before any question is asked or file read: the editor could not show it.
     if (!run_options.command_line_mode) refuse_unfit_console();
