@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 #include "files/output_file.h"
 #include "files/paths.h"
+#include "output/console_output.h"
 #include "output/report.h"
 #include "platform/host.h"
 #include "settings/derived.h"
@@ -75,6 +76,8 @@ bool program_is_installed() {
 // program makes no file in its own folder, also for root: the file would be
 // every user's, and the package would not know it. Without a folder the
 // path is empty and the reason stands on the console.
+HostPath user_tool_config_path();
+
 HostPath new_tool_config_path() {
     HostPath directory = files::program_directory();
     // An unknown program directory leaves the current one in its place.
@@ -83,6 +86,12 @@ HostPath new_tool_config_path() {
         path.append(driver_text::tool_config_name);
         return path;
     }
+    return user_tool_config_path();
+}
+
+// VELMIR.CFG in the user's own folder, which is made if missing; empty,
+// with the reason on the console, when there is none.
+HostPath user_tool_config_path() {
     HostPath folder = user_config_folder();
     if (folder.empty()) {
         console_line(driver_text::no_user_folder);
@@ -105,15 +114,51 @@ bool shown(const FileReport& report) {
     return report.ok();
 }
 
+// A file is replaced by a new one beside it: the file and its folder must
+// both take a write.
+bool may_replace(std::string_view path) {
+    char host[files::kHostPathBytes];
+    if (!files::resolve_path(path, host, sizeof host) || !platform::is_writable(host)) return false;
+    std::size_t folder = files::directory_length(path);
+    return platform::is_writable(folder == 0 ? "." : HostName(path.substr(0, folder)).bytes);
+}
+
+// An outdated VELMIR.CFG that the user may not replace (another user's,
+// found through PATH) would make every run ask the questions and fail: the
+// answers go to the user's own folder, where the next run finds them first.
+// True, with `target` empty, when that folder already holds a current one.
+bool settle_update_target(std::string_view found, HostPath& target) {
+    target = found;
+    if (may_replace(found)) return true;
+    target = user_tool_config_path();
+    if (target.empty()) return false;
+    if (target != found && files::is_regular_file(target)) {
+        if (!shown(read_tool_config(target))) return false;
+        if (tool_config.version == driver_text::tool_version) {
+            target.clear();
+            return true;
+        }
+    }
+    return true;
+}
+
 bool load_tool_config() {
     HostPath found = search_config_file(driver_text::tool_config_name, user_config_folder());
     if (!found.empty()) {
         if (!shown(read_tool_config(found))) return false;
         if (tool_config.version == driver_text::tool_version) return true;
+        HostPath target;
+        if (!settle_update_target(found, target)) return false;
+        if (target.empty()) return true;
         console_line();
         console_line(driver_text::tool_config_update);
+        if (target != found) {
+            console_write(driver_text::tool_config_elsewhere_before);
+            console_write_name(target);
+            console_line(driver_text::tool_config_elsewhere_after);
+        }
         ask_tool_config();
-        return shown(write_tool_config(found));
+        return shown(write_tool_config(target));
     }
     console_line(driver_text::tool_config_missing);
     HostPath path = new_tool_config_path();
