@@ -119,8 +119,10 @@ bool shown(const FileReport& report) {
 bool may_replace(std::string_view path) {
     char host[files::kHostPathBytes];
     if (!files::resolve_path(path, host, sizeof host) || !platform::is_writable(host)) return false;
-    std::size_t folder = files::directory_length(path);
-    return platform::is_writable(folder == 0 ? "." : HostName(path.substr(0, folder)).bytes);
+    std::size_t folder = files::directory_length(host);
+    if (folder == 0) return platform::is_writable(".");
+    host[folder] = '\0';
+    return platform::is_writable(host);
 }
 
 // An outdated VELMIR.CFG that the user may not replace (another user's,
