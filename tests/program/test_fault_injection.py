@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, cause_line, file_size_limit, run, sj
+from velmir_run import CFG_35, EXE, FILE_SIZE_CAUSE, WINDOWS, ProgramTest, cause_line, file_size_limit, run, sj
 
 # Machine 1 (PC98), then the four arrows as a terminal sends them.
 PC98_ANSWERS = [b'1', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1b[B']
@@ -50,7 +50,7 @@ class ToolConfigWrite(FaultTest):
                 self.assertEqual(code, 1, out)
                 shown = os.path.realpath(self.dir.p('velmir.cfg')).lower().encode()
                 self.assertTrue(out.endswith(sj('VELMIR.CFG の書き込み : "') + shown + CFG_WRITE_FAILED
-                                             + cause_line(shown, 'too large')), out)
+                                             + cause_line(shown, FILE_SIZE_CAUSE)), out)
                 self.assertEqual(self.dir.get('VELMIR.CFG'), OLD_CFG)
                 self.assertFolderHolds(['VELMIR.CFG'])
 
@@ -104,9 +104,9 @@ class MacroWrite(FaultTest):
         # 400 let it through and stop the .MAC. Either way both old files
         # stay, and the program is not killed by SIGXFSZ.
         binary = (sj('設定ファイルの作成 : "abcd.mbc" ... Wait\b\b\b\bError\n') + BINARY_FAILED
-                  + cause_line(b'abcd.mbc', 'too large'))
+                  + cause_line(b'abcd.mbc', FILE_SIZE_CAUSE))
         source = (sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bError\n') + SOURCE_FAILED
-                  + cause_line(b'abcd.mac', 'too large'))
+                  + cause_line(b'abcd.mac', FILE_SIZE_CAUSE))
         for limit, tail in ((0, binary), (200, source), (400, source)):
             with self.subTest(limit=limit):
                 self.dir.put('abcd.MAC', b'old source\r\n')

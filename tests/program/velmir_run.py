@@ -47,6 +47,11 @@ CAUSES = {
 }
 
 
+# A write past the file-size limit: EFBIG on Linux; wine reports it to the
+# Windows program as a failure of the device.
+FILE_SIZE_CAUSE = 'io' if WINDOWS else 'too large'
+
+
 def cause_line(path, cause):
     """The last line of a failure report: the file as shown (bytes) and the
     host's cause (a key of CAUSES)."""
