@@ -134,7 +134,7 @@ bool settle_update_target(std::string_view found, HostPath& target) {
     if (may_replace(found)) return true;
     target = user_tool_config_path();
     if (target.empty()) return false;
-    if (target != found && files::is_regular_file(target)) {
+    if (target.view() != found && files::is_regular_file(target)) {
         if (!shown(read_tool_config(target))) return false;
         if (tool_config.version == driver_text::tool_version) {
             target.clear();
@@ -154,7 +154,7 @@ bool load_tool_config() {
         if (target.empty()) return true;
         console_line();
         console_line(driver_text::tool_config_update);
-        if (target != found) {
+        if (target.view() != found.view()) {
             console_write(driver_text::tool_config_elsewhere_before);
             console_write_name(target);
             console_line(driver_text::tool_config_elsewhere_after);
