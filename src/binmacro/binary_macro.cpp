@@ -21,6 +21,11 @@ constexpr std::uint16_t kFormat = 0x0022;
 
 FileReport create_failure() { return write_failure(create_failed, check_cause); }
 
+// A failure of the host's: the report names the file and the cause.
+FileReport create_failure(const files::OutputFile& file) {
+    return naming_file(create_failure(), launcher_path(shown_extension), file.cause);
+}
+
 // A launcher with items left out would run wrongly on the terminal: the old
 // file, if any, is better kept.
 FileReport too_large_failure() {
@@ -112,18 +117,18 @@ FileReport prepare_binary_macro(files::OutputFile& file) {
     report_start(creating, launcher_path(shown_extension));
     if (names_a_file && image.incomplete) return too_large_failure();
     if (created) report_error_mark();
-    return create_failure();
+    return names_a_file ? create_failure(file) : create_failure();
 }
 
 FileReport place_binary_macro(files::OutputFile& file) {
     // Only a complete file replaces the old one.
-    return binary_macro_placed(files::place_output(file));
+    return binary_macro_placed(file, files::place_output(file));
 }
 
-FileReport binary_macro_placed(bool placed) {
+FileReport binary_macro_placed(const files::OutputFile& file, bool placed) {
     // The console shows the extension in lower case.
     report_start(creating, launcher_path(shown_extension));
-    return report_written(placed, create_failure());
+    return report_written(placed, create_failure(file));
 }
 
 FileReport write_binary_macro() {

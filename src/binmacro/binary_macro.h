@@ -48,4 +48,4 @@ FileReport write_binary_macro();
 FileReport prepare_binary_macro(files::OutputFile& file);
 FileReport place_binary_macro(files::OutputFile& file);
 // The progress line of a file the pair put in place, or failed to.
-FileReport binary_macro_placed(bool placed);
+FileReport binary_macro_placed(const files::OutputFile& file, bool placed);

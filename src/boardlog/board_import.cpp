@@ -60,6 +60,7 @@ struct WorkCopy {
 
 WorkCopy work;
 files::TextReader reader;
+std::string_view log_path;  // the name the import was given, for its report
 FileReport failure;
 bool in_listing = false;
 
@@ -291,7 +292,9 @@ void rebuild_board_table() {
 }  // namespace
 
 FileReport begin_board_import(std::string_view log_name) {
-    if (!files::open_text(reader, log_name)) return open_failure(boardlog_text::log_open_failed);
+    log_path = log_name;
+    if (!files::open_text(reader, log_name))
+        return naming_file(open_failure(boardlog_text::log_open_failed), files::shown_path(log_name), reader);
     failure = {};
     work.count = settings.board_count;
     for (int i = 1; i <= kMaxBoards; ++i) {
@@ -317,7 +320,7 @@ void examine_log_line(std::string_view raw) {
 }
 
 FileReport end_board_import() {
-    if (!failure.ok()) return failure;
+    if (!failure.ok()) return naming_file(failure, files::shown_path(log_path), reader);
     // A log without a single board line (empty, a binary file, a capture
     // of something else) says nothing about the boards: taken as the truth
     // it would drop every one of them with its password.

@@ -31,7 +31,8 @@ FileReport read_terminal_config(std::string_view path) {
     static files::TextReader reader;
     static HostPath shown;
     shown = files::shown_path(path);
-    if (!files::open_text(reader, path)) return open_failure_naming(zor_open_prefix, shown, zor_open_suffix);
+    if (!files::open_text(reader, path))
+        return naming_file(open_failure_naming(zor_open_prefix, shown, zor_open_suffix), shown, reader);
     report_start(zor_reading, shown);
     Line line;
     FileReport failure;
@@ -40,7 +41,7 @@ FileReport read_terminal_config(std::string_view path) {
         // The send directory goes into the compiled macro's $y.
         apply_terminal_config_line(without_nul_bytes(line));
     }
-    if (!failure.ok()) return failure;
+    if (!failure.ok()) return naming_file(failure, shown, reader);
     finish_reported_read(reader);
     return {};
 }

@@ -72,12 +72,12 @@ void apply_tool_config_line(std::string_view line) {
 
 FileReport read_tool_config(std::string_view path) {
     static files::TextReader reader;
-    if (!files::open_text(reader, path)) return open_failure(config_text::tool_open_failed);
+    if (!files::open_text(reader, path)) return naming_file(open_failure(config_text::tool_open_failed), files::shown_path(path), reader);
     report_start(config_text::tool_reading, files::shown_path(path));
     Line line;
     FileReport failure;
     while (next_reported_line(reader, line, failure, config_text::tool_read_failed)) apply_tool_config_line(line);
-    if (!failure.ok()) return failure;
+    if (!failure.ok()) return naming_file(failure, files::shown_path(path), reader);
     apply_machine_type();
     finish_reported_read(reader);
     return {};
@@ -92,7 +92,7 @@ FileReport write_tool_config(std::string_view path) {
     shown = files::is_regular_file(path) ? files::shown_path(path) : HostPath(path);
     if (!files::create_output(file, path))
         return file.refused_link ? open_failure_naming(link_refused_prefix, shown, link_refused_suffix)
-                                 : open_failure(tool_open_failed);
+                                 : naming_file(open_failure(tool_open_failed), shown, file.cause);
     report_start(tool_writing, shown);
     Text<64> lines[7];
     lines[0] = cfg_version_line;
@@ -106,7 +106,8 @@ FileReport write_tool_config(std::string_view path) {
         files::write_output(file, line);
         files::write_output(file, "\r\n");
     }
-    return report_written(files::commit_output(file), one_line_failure(tool_write_failed));
+    bool placed = files::commit_output(file);
+    return report_written(placed, naming_file(one_line_failure(tool_write_failed), shown, file.cause));
 }
 
 void ask_tool_config() {

@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "files/output_file.h"
 #include "files/paths.h"
+#include "output/console_output.h"
 #include "output/report.h"
 #include "platform/host.h"
 #include "settings/derived.h"
@@ -22,8 +23,19 @@ namespace {
 void show_usage() {
     using namespace driver_text;
     for (std::string_view line : {usage_1, usage_2, std::string_view{}, usage_4, usage_5, usage_6, usage_7,
-                                  usage_8, usage_9, usage_check})
+                                  usage_8, usage_9, usage_check, usage_help, usage_version})
         console_line(line);
+}
+
+Request request = Request::Run;
+
+// The option texts (lower-cased, without the first "-") that ask for
+// something other than a run.
+Request request_of(std::string_view option) {
+    if (option == "?") return Request::Usage;
+    if (option == "h" || option == "-help") return Request::Help;
+    if (option == "-version") return Request::Version;
+    return Request::Run;
 }
 
 // A host path the program holds as text, NUL-terminated for the host calls
@@ -67,6 +79,8 @@ bool program_is_installed() {
 // program makes no file in its own folder, also for root: the file would be
 // every user's, and the package would not know it. Without a folder the
 // path is empty and the reason stands on the console.
+HostPath user_tool_config_path();
+
 HostPath new_tool_config_path() {
     HostPath directory = files::program_directory();
     // An unknown program directory leaves the current one in its place.
@@ -75,6 +89,12 @@ HostPath new_tool_config_path() {
         path.append(driver_text::tool_config_name);
         return path;
     }
+    return user_tool_config_path();
+}
+
+// VELMIR.CFG in the user's own folder, which is made if missing; empty,
+// with the reason on the console, when there is none.
+HostPath user_tool_config_path() {
     HostPath folder = user_config_folder();
     if (folder.empty()) {
         console_line(driver_text::no_user_folder);
@@ -97,15 +117,53 @@ bool shown(const FileReport& report) {
     return report.ok();
 }
 
+// A file is replaced by a new one beside it: the file and its folder must
+// both take a write.
+bool may_replace(std::string_view path) {
+    char host[files::kHostPathBytes];
+    if (!files::resolve_path(path, host, sizeof host) || !platform::is_writable(host)) return false;
+    std::size_t folder = files::directory_length(host);
+    if (folder == 0) return platform::is_writable(".");
+    host[folder] = '\0';
+    return platform::is_writable(host);
+}
+
+// An outdated VELMIR.CFG that the user may not replace (another user's,
+// found through PATH) would make every run ask the questions and fail: the
+// answers go to the user's own folder, where the next run finds them first.
+// True, with `target` empty, when that folder already holds a current one.
+bool settle_update_target(std::string_view found, HostPath& target) {
+    target = found;
+    if (may_replace(found)) return true;
+    target = user_tool_config_path();
+    if (target.empty()) return false;
+    if (target.view() != found && files::is_regular_file(target)) {
+        if (!shown(read_tool_config(target))) return false;
+        if (tool_config.version == driver_text::tool_version) {
+            target.clear();
+            return true;
+        }
+    }
+    return true;
+}
+
 bool load_tool_config() {
     HostPath found = search_config_file(driver_text::tool_config_name, user_config_folder());
     if (!found.empty()) {
         if (!shown(read_tool_config(found))) return false;
         if (tool_config.version == driver_text::tool_version) return true;
+        HostPath target;
+        if (!settle_update_target(found, target)) return false;
+        if (target.empty()) return true;
         console_line();
         console_line(driver_text::tool_config_update);
+        if (target.view() != found.view()) {
+            console_write(driver_text::tool_config_elsewhere_before);
+            console_write_name(target);
+            console_line(driver_text::tool_config_elsewhere_after);
+        }
         ask_tool_config();
-        return shown(write_tool_config(found));
+        return shown(write_tool_config(target));
     }
     console_line(driver_text::tool_config_missing);
     HostPath path = new_tool_config_path();
@@ -174,10 +232,10 @@ FileReport place_launcher_pair(files::OutputFile& source, files::OutputFile& bin
     files::PairPlaced placed = files::place_pair(source, binary);
     if (placed == files::PairPlaced::Neither) {
         report_error_mark();
-        return macro_source_failure();
+        return macro_source_failure(source);
     }
     report_completed();
-    return binary_macro_placed(placed == files::PairPlaced::Both);
+    return binary_macro_placed(binary, placed == files::PairPlaced::Both);
 }
 
 // Searched boards whose passwords fit in none of the three lists are not in
@@ -243,7 +301,7 @@ FileReport binary_lands_elsewhere(const files::OutputFile& source, const files::
     other.append(on_settings ? files::shown_path(name) : launcher_path(driver_text::shown_source_extension));
     static HostPath binary_name;
     binary_name = launcher_path(driver_text::shown_binary_extension);
-    return {true, driver_text::same_file_before, binary_name, driver_text::same_file_after, other};
+    return {true, driver_text::same_file_before, binary_name, driver_text::same_file_after, other, {}, {}};
 }
 
 // A launcher file that is a link the program may not follow is named in the
@@ -314,11 +372,13 @@ FileReport save_launcher() {
 }
 
 bool parse_command_line(int argc, const char* const* argv) {
+    request = Request::Run;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg(argv[i]);
         if (is_option(arg)) {
             HostPath option = lower_sjis_path(arg.substr(1));
-            if (option == "?") return false;
+            request = request_of(option);
+            if (request != Request::Run) return false;
             if (option == "c") run_options.command_line_mode = true;
             if (option == "k") run_options.navo_mode = true;
             // The letter in either case; the log's name as it was given.
@@ -333,6 +393,8 @@ bool parse_command_line(int argc, const char* const* argv) {
     }
     return true;
 }
+
+Request command_line_request() { return request; }
 
 SplitName split_name(std::string_view path) {
     std::size_t cut = 0;
@@ -394,12 +456,18 @@ int run_program(int argc, const char* const* argv) {
     // (a closed pipe) does not stop it, and the exit code tells. Until the
     // arguments say which mode it is, a failure waits.
     platform::console_keep_going(true);
+    // The command line is read before the banner, which --version replaces.
+    init_settings();
+    bool run = parse_command_line(argc, argv);
+    if (!run && request == Request::Version) {
+        console_line(driver_text::version_line);
+        return 0;
+    }
     console_line(driver_text::banner);
     console_line();
-    init_settings();
-    if (!parse_command_line(argc, argv)) {
+    if (!run) {
         show_usage();
-        return 1;
+        return request == Request::Help ? 0 : 1;
     }
     // The check writes nothing and asks nothing; it runs on any console.
     if (run_options.check_mode) return run_check_mode();

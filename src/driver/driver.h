@@ -8,8 +8,14 @@
 #include "text/text.h"
 
 // Fills the run options from the arguments (argv[1] on). False when the
-// usage text was asked for.
+// usage text or the version was asked for (command_line_request tells
+// which): later arguments are not looked at.
 bool parse_command_line(int argc, const char* const* argv);
+
+// What the command line asked for instead of a run: -? (the usage text,
+// exit code 1), -h or --help (the usage text, 0), --version (0).
+enum class Request { Run, Usage, Help, Version };
+Request command_line_request();
 
 // Why the editor cannot run on this console, or empty when it can: a
 // terminal (`terminal`: standard output is one) smaller than 80x25, one

@@ -173,6 +173,7 @@ bool refill(R& r) {
     r.carry = r.count > 0 ? is_line_end(r.bytes[R::kHead + r.count - 1]) : r.carry;
     std::memmove(r.bytes + R::kHead - partial, rest, partial);
     std::ptrdiff_t n = platform::read_some(r.file, r.bytes + R::kHead, R::kSize);
+    if (n < 0) r.cause = platform::last_failure_cause();
     r.count = n < 0 ? 0 : static_cast<std::size_t>(n);
     mark_read(r);
     r.pos = R::kHead - partial;
@@ -214,11 +215,19 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.watch.test = nullptr;
     for (bool& w : reader.watch.is_watched) w = false;
     for (bool& w : reader.watch.is_marked) w = false;
+    reader.cause = platform::HostCause::None;
     char host[kHostPathBytes];
-    if (!resolve_path(path, host, sizeof host)) return false;
+    if (!resolve_path(path, host, sizeof host)) {
+        reader.cause = platform::HostCause::NameTooLong;
+        return false;
+    }
     platform::FileKind kind = platform::file_kind(host);
-    if (kind == platform::FileKind::Missing || kind == platform::FileKind::Directory) return false;
-    return platform::open_for_reading(host, reader.file);
+    if (kind == platform::FileKind::Missing) reader.cause = platform::last_failure_cause();
+    if (kind == platform::FileKind::Directory) reader.cause = platform::HostCause::IsFolder;
+    if (reader.cause != platform::HostCause::None) return false;
+    if (platform::open_for_reading(host, reader.file)) return true;
+    reader.cause = platform::last_failure_cause();
+    return false;
 }
 
 ReadResult read_line_view(TextReader& r, std::string_view& line) {

@@ -40,6 +40,8 @@ struct TextReader {
     static constexpr std::size_t kSpan = kHead + kSize;
     static constexpr std::size_t kWords = kSpan / 64;
     platform::FileHandle file;
+    // Why the file could not be opened or read: None while it could.
+    platform::HostCause cause = platform::HostCause::None;
     std::size_t pos = 0;        // next byte of `bytes` not yet taken
     std::size_t end = 0;        // end of the bytes read
     std::size_t count = 0;      // bytes of the last read, from bytes + kHead on

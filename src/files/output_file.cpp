@@ -8,9 +8,19 @@ namespace files {
 
 namespace {
 
+// Remembers why the host call that just failed did so; false.
+bool failed_for(OutputFile& file, platform::HostCause cause) {
+    if (file.cause == platform::HostCause::None) file.cause = cause;
+    return false;
+}
+
+bool host_failed(OutputFile& file) { return failed_for(file, platform::last_failure_cause()); }
+
 bool flush_output(OutputFile& file) {
-    if (!file.failed && file.buffered != 0 && !platform::write_all(file.handle, file.buffer, file.buffered))
+    if (!file.failed && file.buffered != 0 && !platform::write_all(file.handle, file.buffer, file.buffered)) {
+        host_failed(file);
         file.failed = true;
+    }
     file.buffered = 0;
     return !file.failed;
 }
@@ -29,22 +39,25 @@ bool create_output(OutputFile& file, std::string_view path) {
     file.buffered = 0;
     file.failed = false;
     file.refused_link = false;
+    file.cause = platform::HostCause::None;
     char given[sizeof file.target];
-    if (!resolve_path(path, given, sizeof given)) return false;
+    if (!resolve_path(path, given, sizeof given)) return failed_for(file, platform::HostCause::NameTooLong);
     // A launcher is often a link into an emulator's shared folder: the file
     // the terminal reads is the one replaced, and the link stays a link.
     if (!platform::link_target(given, file.target, sizeof file.target)) {
         file.refused_link = platform::entry_exists(given);
-        return false;
+        return host_failed(file);
     }
     switch (platform::file_kind(file.target)) {
     case platform::FileKind::Missing:
         break;
     case platform::FileKind::Regular:
-        if (!platform::is_writable(file.target)) return false;
+        if (!platform::is_writable(file.target)) return host_failed(file);
         break;
+    case platform::FileKind::Directory:
+        return failed_for(file, platform::HostCause::IsFolder);
     default:
-        return false;
+        return failed_for(file, platform::HostCause::Device);
     }
     std::size_t dir_len = directory_length(file.target);
     char directory[sizeof file.target];
@@ -52,7 +65,7 @@ bool create_output(OutputFile& file, std::string_view path) {
     directory[dir_len] = '\0';
     if (platform::create_temporary(directory, file.temp, sizeof file.temp, file.handle)) return true;
     file.temp[0] = '\0';
-    return false;
+    return host_failed(file);
 }
 
 bool write_output(OutputFile& file, std::string_view bytes) {
@@ -70,8 +83,8 @@ bool write_output(OutputFile& file, std::string_view bytes) {
 
 bool finish_output(OutputFile& file) {
     if (!output_pending(file)) return false;
-    bool ok = flush_output(file) && platform::sync_file(file.handle);
-    if (!platform::close_written(file.handle)) ok = false;
+    bool ok = flush_output(file) && (platform::sync_file(file.handle) || host_failed(file));
+    if (!platform::close_written(file.handle)) ok = host_failed(file);
     if (!ok) discard_output(file);
     return ok;
 }
@@ -79,6 +92,7 @@ bool finish_output(OutputFile& file) {
 bool place_output(OutputFile& file) {
     if (!output_pending(file) || file.handle.open()) return false;
     if (!platform::put_in_place(file.temp, file.target)) {
+        host_failed(file);
         discard_output(file);
         return false;
     }

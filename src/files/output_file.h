@@ -23,6 +23,9 @@ struct OutputFile {
     // create_output refused a link it may not follow: one another user
     // planted in a shared folder, or a chain that leads nowhere.
     bool refused_link = false;
+    // Why the file could not be made, written or put in place: None while
+    // it could.
+    platform::HostCause cause = platform::HostCause::None;
 };
 
 // False when the temporary file cannot be made, and when the path names a

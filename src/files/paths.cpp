@@ -45,15 +45,21 @@ void append_without_dots(HostPath& out, std::string_view path, bool keep_final_s
         out.push_back(path.back());
 }
 
+// The folder that VELMIR_DRIVE_<letter> names for a path that starts with
+// a drive letter; false when there is none.
+bool drive_root(std::string_view path, HostPath& root) {
+    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return false;
+    char name[] = "VELMIR_DRIVE_X";
+    name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
+    return platform::environment(name, root) && !root.empty();
+}
+
 // Puts the folder of VELMIR_DRIVE_<letter> in front, when the path starts
 // with a drive letter whose variable is set, and takes the "X:" off; the
 // rest of the path then comes from `rest`.
 bool map_drive(std::string_view& path, char* out, std::size_t size, std::size_t& n, HostPath& rest) {
-    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return true;
-    char name[] = "VELMIR_DRIVE_X";
-    name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
     HostPath root;
-    if (!platform::environment(name, root) || root.empty()) return true;
+    if (!drive_root(path, root)) return true;
     if (root.size() + 2 >= size) return false;
     // ".." the DOS way before the drive is mapped: a mapped drive is never left.
     rest.clear();
@@ -185,6 +191,15 @@ HostPath shown_path(std::string_view path) {
     HostPath out(shown.view().substr(0, folder));
     out.append(lower_sjis_path(shown.view().substr(folder)));
     return out;
+}
+
+char unmapped_drive(std::string_view path) {
+    HostPath root;
+    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0]) || drive_root(path, root)) return 0;
+    // A host with drives of its own has this one when its root is there.
+    const char drive[] = {path[0], ':', '/', '\0'};
+    if (platform::file_kind(drive) == platform::FileKind::Directory) return 0;
+    return static_cast<char>(path[0] & ~0x20);
 }
 
 std::size_t directory_length(std::string_view path) {

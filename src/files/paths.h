@@ -33,6 +33,10 @@ bool resolve_path(std::string_view path, char* out, std::size_t size);
 // spelling where case matching found another), its file name lower-cased.
 HostPath shown_path(std::string_view path);
 
+// The drive letter (upper case) a path starts with when no VELMIR_DRIVE_
+// variable maps it and the host has no such drive; 0 otherwise.
+char unmapped_drive(std::string_view path);
+
 // Room for a resolved host path and its NUL: a full HostPath (one that did
 // not fit) does not fit here either.
 inline constexpr std::size_t kHostPathBytes = HostPath::capacity + 1;

@@ -20,18 +20,31 @@ struct FileReport {
     std::string_view path;
     std::string_view message_end;
     std::string_view cause;  // a second line, when there is one
+    // When a host call failed: a last line of the program's own, the file
+    // (as the program shows it) and the host's cause, and for an unmapped
+    // drive letter the variable that maps it.
+    HostPath file;
+    platform::HostCause host_cause = platform::HostCause::None;
     bool ok() const { return message.empty(); }
 };
 
-inline FileReport open_failure(std::string_view message) { return {true, message, {}, {}, {}}; }
+inline FileReport open_failure(std::string_view message) { return {true, message, {}, {}, {}, {}, {}}; }
 inline FileReport open_failure_naming(std::string_view before, std::string_view path, std::string_view after) {
-    return {true, before, path, after, {}};
+    return {true, before, path, after, {}, {}, {}};
 }
 // A failure after the progress line: its one line.
-inline FileReport one_line_failure(std::string_view message) { return {false, message, {}, {}, {}}; }
+inline FileReport one_line_failure(std::string_view message) { return {false, message, {}, {}, {}, {}, {}}; }
 inline FileReport write_failure(std::string_view message, std::string_view cause) {
-    return {false, message, {}, {}, cause};
+    return {false, message, {}, {}, cause, {}, {}};
 }
+// The report with its file and the host's cause (nothing more when the
+// cause is None: the program refused on its own).
+FileReport naming_file(FileReport report, std::string_view path, platform::HostCause cause);
+inline FileReport naming_file(FileReport report, std::string_view path, const files::TextReader& reader) {
+    return naming_file(report, path, reader.cause);
+}
+// The short text of a cause (empty for None).
+std::string_view cause_text(platform::HostCause cause);
 // Writes the report's lines.
 void show_report(const FileReport& report);
 

@@ -211,13 +211,13 @@ Line unescape_macro_text(std::string_view text) {
 void keep_read_notes(ReadNotes* kept) { notes = kept; }
 
 FileReport read_macro_source(std::string_view path) {
-    if (!files::open_text(reader, path)) return open_failure(open_failed);
+    if (!files::open_text(reader, path)) return naming_file(open_failure(open_failed), files::shown_path(path), reader);
     report_start(reading, files::shown_path(path));
     failure = {};
     line_number = 0;
     Line line;
     while (next_line(line)) read_source_line(line);
-    if (!failure.ok()) return failure;
+    if (!failure.ok()) return naming_file(failure, files::shown_path(path), reader);
     if (settings.source_version.empty()) return stop_reported_read(reader, not_settings);
     finish_reported_read(reader);
     return {};

@@ -83,6 +83,11 @@ void write_board_block(files::OutputFile& file) {
 
 FileReport source_failure() { return write_failure(write_failed, check_cause); }
 
+// A failure of the host's: the report names the file and the cause.
+FileReport source_failure(const files::OutputFile& file) {
+    return naming_file(source_failure(), launcher_path(shown_extension), file.cause);
+}
+
 }  // namespace
 
 Line escape_macro_text(std::string_view text) {
@@ -141,7 +146,8 @@ void write_source_line(files::OutputFile& file, std::string_view line) {
 FileReport open_macro_source(files::OutputFile& file) {
     files::discard_output(file);
     if (settings.log_header.empty()) return {};
-    if (!log_header_names_a_file() || !files::create_output(file, launcher_path(file_extension))) return source_failure();
+    if (!log_header_names_a_file()) return source_failure();
+    if (!files::create_output(file, launcher_path(file_extension))) return source_failure(file);
     return {};
 }
 
@@ -154,16 +160,17 @@ FileReport fill_macro_source(files::OutputFile& file) {
     write_board_block(file);
     if (files::finish_output(file)) return {};
     report_error_mark();
-    return source_failure();
+    return source_failure(file);
 }
 
-FileReport macro_source_failure() { return source_failure(); }
+FileReport macro_source_failure(const files::OutputFile& file) { return source_failure(file); }
 
 FileReport write_opened_macro_source(files::OutputFile& file) {
     FileReport report = fill_macro_source(file);
     if (!report.ok() || !files::output_pending(file)) return report;
     // Only a complete file replaces the old one.
-    return report_written(files::place_output(file), source_failure());
+    bool placed = files::place_output(file);
+    return report_written(placed, source_failure(file));
 }
 
 FileReport write_macro_source() {

@@ -21,7 +21,7 @@ FileReport write_opened_macro_source(files::OutputFile& file);
 // finished but not put in place ("Wait" stays on the console until it is);
 // and the failure a rename of it that failed reports.
 FileReport fill_macro_source(files::OutputFile& file);
-FileReport macro_source_failure();
+FileReport macro_source_failure(const files::OutputFile& file);
 // Fills the settings from a macro source; a failure comes back.
 FileReport read_macro_source(std::string_view path);
 

@@ -4,7 +4,7 @@ import shutil
 import subprocess
 import unittest
 
-from velmir_run import Folder
+from velmir_run import Folder, cause_line
 
 EXE = os.environ["VELMIR_EXE"]
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
@@ -61,7 +61,8 @@ class BoardImportRun(unittest.TestCase):
     def test_missing_log(self):
         code, out = self.run_velmir("-C", "-Lnone.log", "host1")
         self.assertEqual(code, 1)
-        self.assertTrue(out.endswith(b"\n\n\aError: " + "ログを読み込めません.".encode("cp932") + b"\n"), out)
+        self.assertTrue(out.endswith(b"\n\n\aError: " + "ログを読み込めません.".encode("cp932") + b"\n"
+                                     + cause_line(b"none.log", "missing")), out)
         self.assertNotIn("ログ内容の読み込み".encode("cp932"), out)
 
     def test_too_many_boards(self):

@@ -8,7 +8,7 @@ import os
 import subprocess
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, file_size_limit, run, sj
+from velmir_run import CFG_35, EXE, FILE_SIZE_CAUSE, WINDOWS, ProgramTest, cause_line, file_size_limit, run, sj
 
 # Machine 1 (PC98), then the four arrows as a terminal sends them.
 PC98_ANSWERS = [b'1', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1b[B']
@@ -49,7 +49,8 @@ class ToolConfigWrite(FaultTest):
                 self.assertNoSanitizerReport(err)
                 self.assertEqual(code, 1, out)
                 shown = os.path.realpath(self.dir.p('velmir.cfg')).lower().encode()
-                self.assertTrue(out.endswith(sj('VELMIR.CFG の書き込み : "') + shown + CFG_WRITE_FAILED), out)
+                self.assertTrue(out.endswith(sj('VELMIR.CFG の書き込み : "') + shown + CFG_WRITE_FAILED
+                                             + cause_line(shown, FILE_SIZE_CAUSE)), out)
                 self.assertEqual(self.dir.get('VELMIR.CFG'), OLD_CFG)
                 self.assertFolderHolds(['VELMIR.CFG'])
 
@@ -59,7 +60,8 @@ class ToolConfigWrite(FaultTest):
         code, out, err = run(['-C'], self.dir.path, keys=PC98_ANSWERS)
         self.assertNoSanitizerReport(err)
         self.assertEqual(code, 1, out)
-        self.assertTrue(out.endswith(CFG_CREATE_FAILED), out)
+        shown = os.path.realpath(self.dir.p('velmir.cfg')).lower().encode()
+        self.assertTrue(out.endswith(CFG_CREATE_FAILED + cause_line(shown, 'permission')), out)
         self.assertEqual(self.dir.get('VELMIR.CFG'), OLD_CFG)
         self.assertFolderHolds(['VELMIR.CFG'])
 
@@ -101,8 +103,10 @@ class MacroWrite(FaultTest):
         # complete before either is put in place): 0 stops the .MBC, 200 and
         # 400 let it through and stop the .MAC. Either way both old files
         # stay, and the program is not killed by SIGXFSZ.
-        binary = sj('設定ファイルの作成 : "abcd.mbc" ... Wait\b\b\b\bError\n') + BINARY_FAILED
-        source = sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bError\n') + SOURCE_FAILED
+        binary = (sj('設定ファイルの作成 : "abcd.mbc" ... Wait\b\b\b\bError\n') + BINARY_FAILED
+                  + cause_line(b'abcd.mbc', FILE_SIZE_CAUSE))
+        source = (sj('設定内容の書き込み : "abcd.mac" ... Wait\b\b\b\bError\n') + SOURCE_FAILED
+                  + cause_line(b'abcd.mac', FILE_SIZE_CAUSE))
         for limit, tail in ((0, binary), (200, source), (400, source)):
             with self.subTest(limit=limit):
                 self.dir.put('abcd.MAC', b'old source\r\n')
@@ -124,7 +128,8 @@ class MacroWrite(FaultTest):
         code, out, err = self.run_c()
         self.assertNoSanitizerReport(err)
         self.assertEqual(code, 1, out)
-        self.assertTrue(out.endswith(sj('設定ファイルの作成 : "abcd.mbc" ... Wait') + BINARY_FAILED), out)
+        self.assertTrue(out.endswith(sj('設定ファイルの作成 : "abcd.mbc" ... Wait') + BINARY_FAILED
+                                     + cause_line(b'abcd.mbc', 'folder')), out)
         self.assertNotIn(sj('設定内容の書き込み'), out)
         self.assertEqual(self.dir.get('abcd.MAC'), b'old source\r\n')
         self.assertEqual(os.listdir(self.dir.p('abcd.MBC')), [])
@@ -136,7 +141,7 @@ class MacroWrite(FaultTest):
         code, out, err = self.run_c()
         self.assertNoSanitizerReport(err)
         self.assertEqual(code, 1, out)
-        self.assertTrue(out.endswith(SOURCE_FAILED), out)
+        self.assertTrue(out.endswith(SOURCE_FAILED + cause_line(b'abcd.mac', 'permission')), out)
         self.assertEqual(self.dir.get('abcd.MAC'), b'old source\r\n')
         self.assertFolderHolds(['VELMIR.CFG', 'host.mac', 'abcd.MAC'])
 
@@ -157,7 +162,7 @@ class MacroWrite(FaultTest):
         self.assertNoSanitizerReport(err)
         self.assertEqual(code, 1, out)
         self.assertTrue(out.endswith(sj('設定内容の書き込み : "disk\\abcd.mac" ... Wait\b\b\b\bError\n')
-                                     + SOURCE_FAILED), out)
+                                     + SOURCE_FAILED + cause_line(b'disk\\abcd.mac', 'full')), out)
         self.assertEqual(self.dir.get('disk/abcd.MAC'), b'old source\r\n')
         self.assertEqual(self.dir.get('disk/abcd.MBC'), b'old binary')
         self.assertFolderHolds(['host.mac', 'abcd.MAC', 'abcd.MBC'], disk)

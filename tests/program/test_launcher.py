@@ -6,7 +6,7 @@ import re
 import subprocess
 import unittest
 
-from velmir_run import Folder, file_size_limit, sj
+from velmir_run import FILE_SIZE_CAUSE, Folder, cause_line, file_size_limit, sj
 
 EXE = os.environ['VELMIR_EXE']
 
@@ -145,7 +145,8 @@ class LauncherRun(unittest.TestCase):
         r = self.run_velmir('-C', 'host1', preexec_fn=file_size_limit(600))
         self.assertEqual(r.returncode, 1, r.stdout)
         self.assert_ends_with(r.stdout, sj('設定内容の書き込み : "mac\\hst1.mac" ... Wait\b\b\b\bError\n'
-                                           '\a設定結果を書き込めません.\n') + CHECK)
+                                           '\a設定結果を書き込めません.\n') + CHECK
+                              + cause_line(b'mac\\hst1.mac', FILE_SIZE_CAUSE))
         self.assertNotIn(sj('設定ファイルの作成'), r.stdout)
         self.assertEqual(self.folder.get('mac/hst1.MAC'), b'old source\r\n')
         self.assertEqual(self.folder.get('mac/hst1.MBC'), b'old binary')

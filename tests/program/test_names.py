@@ -7,7 +7,7 @@ import shutil
 import stat
 import unittest
 
-from velmir_run import CFG_35, WINDOWS, ProgramTest, run, sj
+from velmir_run import CAUSES, CFG_35, WINDOWS, ProgramTest, run, sj
 
 ZOR_CFG = b'senddirectory send\\\r\nmacrodirectory mac\\\r\n'
 NEWS = sj('NEWS :日付指定 ([RET]:news)')
@@ -237,7 +237,10 @@ class Inputs(NamesRun):
         # Mistyped: reported as a file that cannot be opened, at once.
         code, out, _ = self.velmir('-C', self.dir.p('mac', 'hots1'))
         self.assertEqual(code, 1, out)
-        self.assertTrue(out.endswith(SETTINGS_OPEN_FAILED), out)
+        # The report, then the file it looked for and why.
+        report, named = out.rsplit(b'\n', 2)[-3:-1]
+        self.assertTrue(report.endswith(SETTINGS_OPEN_FAILED.rstrip(b'\n')), out)
+        self.assertTrue(named.endswith(b'hots1.mac' + sj(' : ' + CAUSES['missing'])), out)
         self.assertEqual(self.dir.listing('mac'), ['host1.mac'])
 
     @unittest.skipIf(WINDOWS, 'a path longer than Linux opens')
@@ -262,7 +265,9 @@ class Inputs(NamesRun):
         finally:
             shutil.rmtree(self.dir.p('d' * 200))  # by folder handles, as it was made
         self.assertEqual(code, 1, out)
-        self.assertTrue(out.endswith(SETTINGS_OPEN_FAILED), out)
+        # The report, then the path (as much of it as a line holds) and why.
+        self.assertIn(SETTINGS_OPEN_FAILED + self.dir.path.encode() + b'/ddd', out)
+        self.assertTrue(out.endswith(sj(' : 名前が長すぎます.\n')), out)
 
     @unittest.skipIf(WINDOWS, 'drive mapping to a Linux folder')
     def test_dotdot_stays_on_a_mapped_drive(self):

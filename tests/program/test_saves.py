@@ -4,14 +4,16 @@ reaches the compiled macro, and a device is no input."""
 import fcntl
 import os
 import pwd
+import shutil
 import signal
 import struct
 import subprocess
+import tempfile
 import termios
 import time
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, cause_line, run, sj
 
 SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n    $A = "memo"\r\n'
 SOURCE_FAILED = sj('\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n')
@@ -123,6 +125,7 @@ class PairStaysInStep(Saves):
     @unittest.skipIf(WINDOWS, 'runs the program as another user, to whom the wine prefix is closed')
     def test_binary_the_user_may_not_write(self):
         uid, gid = self.unprivileged_user()
+        exe = self.program_for(uid)
         os.mkdir(self.dir.p('ro'))
         cases = {'read-only': lambda: (self.dir.put('abcd.MBC', OLD_MBC), os.chmod(self.dir.p('abcd.MBC'), 0o444)),
                  'link into a folder the user cannot write':
@@ -140,10 +143,10 @@ class PairStaysInStep(Saves):
                         os.lchown(os.path.join(root, entry), uid, gid)
                 os.chown(self.dir.path, uid, gid)
                 os.chmod(self.dir.p('ro'), 0o555)
-                code, out, err = run(['-C', 'host.mac'], self.dir.path, env=self.env,
+                code, out, err = run(['-C', 'host.mac'], self.dir.path, env=self.env, exe=exe,
                                      preexec_fn=self.become(uid, gid))
                 self.assertEqual(code, 1, out + err)
-                self.assertTrue(out.endswith(BINARY_FAILED), out)
+                self.assertTrue(out.endswith(BINARY_FAILED + cause_line(b'abcd.mbc', 'permission')), out)
                 self.assertEqual(self.dir.get('ro/abcd.MBC' if 'link' in name else 'abcd.MBC'), OLD_MBC)
                 self.assertOldPair(out, names=('abcd.MAC', 'abcd.MBC', 'ro'))
                 self.assertEqual(os.listdir(self.dir.p('ro')), ['abcd.MBC'] if 'link' in name else [])
@@ -161,6 +164,18 @@ class PairStaysInStep(Saves):
                 self.skipTest(f'{parent} cannot be entered by the user the program runs as')
             parent = os.path.dirname(parent)
         return user.pw_uid, user.pw_gid
+
+    def program_for(self, uid):
+        """The program where that user can run it: the build folder may lie in
+        a clone that only its owner may enter (a home folder of mode 0700)."""
+        if uid == os.geteuid():
+            return EXE
+        folder = tempfile.mkdtemp(prefix='velmir-exe-')
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        os.chmod(folder, 0o755)
+        exe = os.path.join(folder, os.path.basename(EXE))
+        shutil.copy(EXE, exe)
+        return exe
 
     @staticmethod
     def become(uid, gid):
@@ -278,9 +293,10 @@ class DeviceInput(Saves):
 
     def test_devices_are_refused_and_a_fifo_read(self):
         os.symlink('/dev/zero', self.dir.p('zero.mac'))
-        cases = [(['-C', '-L/dev/zero', 'host.mac'], sj('\n\aError: ログを読み込めません.\n')),
-                 (['-C', 'zero.mac'], sj('\n\aError: 設定ファイルのソースを読み込めません.\n')),
-                 (['-C', '-L/dev/null', 'host.mac'], sj('\n\aError: ログを読み込めません.\n'))]
+        device = 'ファイルではなく装置です.\n'
+        cases = [(['-C', '-L/dev/zero', 'host.mac'], sj('\n\aError: ログを読み込めません.\n/dev/zero : ' + device)),
+                 (['-C', 'zero.mac'], sj('\n\aError: 設定ファイルのソースを読み込めません.\nzero.mac : ' + device)),
+                 (['-C', '-L/dev/null', 'host.mac'], sj('\n\aError: ログを読み込めません.\n/dev/null : ' + device))]
         for args, tail in cases:
             with self.subTest(args=args):
                 code, out, err = run(args, self.dir.path, env=self.env, timeout=10)

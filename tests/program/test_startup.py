@@ -13,7 +13,8 @@ BANNER = b'Velmir utility  version 3.5\n\n'
 USAGE = sj('[ 使い方 ]\n  velmir <オプション> <設定ファイル名>\n\n[ オプション ]\n'
            '  -?    : このメッセージの表示\n  -C    : コマンドラインモード\n  -K    : NAVO モード\n'
            '  -Lxxx : xxx のログからボードリスト作成\n  -X    : xscript を検出しない\n'
-           '  -V    : 設定ファイルとバイナリマクロの照合 (書き込みなし)\n')
+           '  -V    : 設定ファイルとバイナリマクロの照合 (書き込みなし)\n'
+           '  -h    : このメッセージの表示 (--help も同じ)\n  --version : バージョンの表示\n')
 # Machine 2 (DOS/V), then four arrows sent as a terminal sends them.
 DOSV_ANSWERS = [b'2', b'\x1b[D', b'\x1b[C', b'\x1b[A', b'\x1bOB']
 # The editor opens after loading; quit it at once (no log header: nothing to save).
@@ -28,6 +29,16 @@ class Usage(ProgramTest):
             code, out, _ = run(args, self.dir.path)
             self.assertEqual(code, 1, args)
             self.assertEqual(out, BANNER + USAGE, args)
+        self.assertEqual(os.listdir(self.dir.path), [])
+
+    def test_help_and_version_end_the_run_well(self):
+        # Asked for, the usage text is no failure; -? keeps its code 1.
+        for args in (['--help'], ['-h'], ['-C', '--HELP', 'ignored'], ['/h']):
+            code, out, _ = run(args, self.dir.path)
+            self.assertEqual((code, out), (0, BANNER + USAGE), args)
+        for args in (['--version'], ['-C', '--version', '-?']):
+            code, out, _ = run(args, self.dir.path)
+            self.assertEqual((code, out), (0, b'velmir 3.5\n'), args)
         self.assertEqual(os.listdir(self.dir.path), [])
 
 

@@ -36,6 +36,28 @@ def sj(text):
     return text.encode('cp932')
 
 
+# The host's causes as the last line of a failure report names them.
+CAUSES = {
+    'missing': 'ファイルまたはフォルダがありません.',
+    'permission': 'アクセスが許可されていません.',
+    'full': 'ディスクの空きがありません (容量または割り当ての上限).',
+    'folder': 'フォルダです.',
+    'too large': 'ファイルが大きすぎます.',
+    'io': '入出力エラーです.',
+}
+
+
+# A write past the file-size limit: EFBIG on Linux; wine reports it to the
+# Windows program as a failure of the device.
+FILE_SIZE_CAUSE = 'io' if WINDOWS else 'too large'
+
+
+def cause_line(path, cause):
+    """The last line of a failure report: the file as shown (bytes) and the
+    host's cause (a key of CAUSES)."""
+    return path + sj(' : ' + CAUSES[cause] + '\n')
+
+
 class Folder:
     """A temporary folder with helpers to put and read files."""
 

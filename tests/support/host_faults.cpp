@@ -36,6 +36,7 @@ VELMIR_REAL(sync_directory)
 VELMIR_REAL(open_directory)
 VELMIR_REAL(next_directory_entry)
 VELMIR_REAL(close_directory)
+VELMIR_REAL(last_failure_cause)
 #undef VELMIR_REAL
 }  // namespace real_host
 
@@ -43,6 +44,9 @@ namespace {
 
 constexpr int kCalls = 7;
 int countdown[kCalls];  // 0: no failure asked for
+platform::HostCause causes[kCalls];
+// The cause of a faked failure, until last_failure_cause has told it.
+platform::HostCause faked_cause = platform::HostCause::None;
 
 bool program_file_faked = false;
 bool program_file_known = false;
@@ -54,14 +58,19 @@ std::vector<std::string> trace_log;
 // True when this call is the one to fail.
 bool fails(host_faults::Call call) {
     int& left = countdown[static_cast<int>(call)];
-    return left != 0 && --left == 0;
+    bool now = left != 0 && --left == 0;
+    if (now) faked_cause = causes[static_cast<int>(call)];
+    return now;
 }
 
 }  // namespace
 
 namespace host_faults {
 
-void fail_nth(Call call, int n) { countdown[static_cast<int>(call)] = n; }
+void fail_nth(Call call, int n, platform::HostCause cause) {
+    countdown[static_cast<int>(call)] = n;
+    causes[static_cast<int>(call)] = cause;
+}
 
 void set_program_file(bool known, const std::string& path) {
     program_file_faked = true;
@@ -84,6 +93,7 @@ void reset() {
     tracing = false;
     trace_log.clear();
     for (int& n : countdown) n = 0;
+    faked_cause = platform::HostCause::None;
     program_file_faked = false;
 }
 
@@ -164,5 +174,10 @@ bool open_directory(const char* directory, FileHandle& listing) {
 }
 bool next_directory_entry(FileHandle listing, HostPath& name) { return real_host::next_directory_entry(listing, name); }
 void close_directory(FileHandle& listing) { real_host::close_directory(listing); }
+HostCause last_failure_cause() {
+    HostCause faked = faked_cause;
+    faked_cause = HostCause::None;
+    return faked != HostCause::None ? faked : real_host::last_failure_cause();
+}
 
 }  // namespace platform

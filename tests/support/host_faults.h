@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace host_faults {
 
 enum class Call {
@@ -17,8 +19,9 @@ enum class Call {
     Rename,  // put_in_place
 };
 
-// The nth call of that kind from now on (1: the next one) fails.
-void fail_nth(Call call, int n);
+// The nth call of that kind from now on (1: the next one) fails, for the
+// reason `cause` (what last_failure_cause then tells).
+void fail_nth(Call call, int n, platform::HostCause cause = platform::HostCause::Other);
 // What program_file tells from now on; `known` false: the host cannot tell.
 void set_program_file(bool known, const std::string& path = "");
 // Every call goes to the real host again (and tracing stops).

@@ -392,7 +392,7 @@ TEST_F(ImportTest, LineEndsOfTheReader) {
 TEST_F(ImportTest, MissingLog) {
     set_boards({{"#001 OLD1     text", "pw1", true}});
     EXPECT_EQ(shown_as_run(import_board_list("none.log")), 1);
-    EXPECT_EQ(script::output(), sjis("\n\aError: ログを読み込めません.\n"));
+    EXPECT_EQ(script::output(), sjis("\n\aError: ログを読み込めません.\nnone.log : ファイルまたはフォルダがありません.\n"));
     EXPECT_EQ(settings.board_count, 1);
 }
 
@@ -400,11 +400,12 @@ TEST_F(ImportTest, ReadFailure) {
     TempDir dir;
     dir.write("CAP.LOG", "#001 NEW1     text\r\n");
     set_boards({{"#001 OLD1     text", "pw1", true}});
-    host_faults::fail_nth(host_faults::Call::Read, 1);
+    host_faults::fail_nth(host_faults::Call::Read, 1, platform::HostCause::InputOutput);
     EXPECT_EQ(shown_as_run(import_board_list(dir.file("CAP.LOG"))), 1);
     host_faults::reset();
     EXPECT_EQ(script::output(), sjis("ログ内容の読み込み : \"") + dir.file("cap.log") +
-                                    sjis("\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n"));
+                                    sjis("\" ... Wait\b\b\b\bError\n\aログを読み込めません.\n") + dir.file("cap.log") +
+                                    sjis(" : 入出力エラーです.\n"));
     EXPECT_EQ(settings.board_count, 1);
 }
 

@@ -106,7 +106,8 @@ TEST(ToolConfigFile, MissingFileIsReported) {
     script::reset();
     const std::string path = dir.file("none.cfg");
     EXPECT_EQ(shown_as_run(read_tool_config(path)), 1);
-    EXPECT_EQ(script::output(), sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"));
+    EXPECT_EQ(script::output(),
+              sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n") + path + sjis(" : ファイルまたはフォルダがありません.\n"));
 }
 
 TEST(Questionnaire, RepeatsTheMachineQuestionThenTakesAnyFourKeys) {
@@ -205,7 +206,8 @@ TEST(TerminalConfigFile, StopsOnceBothAreSet) {
     script::reset();
     const std::string gone = dir.file("gone.cfg");
     EXPECT_EQ(shown_as_run(read_terminal_config(gone)), 1);
-    EXPECT_EQ(script::output(), "\n\aError: " + gone + sjis(" をオープン出来ません.\n"));
+    EXPECT_EQ(script::output(),
+              "\n\aError: " + gone + sjis(" をオープン出来ません.\n") + gone + sjis(" : ファイルまたはフォルダがありません.\n"));
 }
 
 }  // namespace

@@ -44,6 +44,28 @@ TEST(CommandLine, OptionsAsTheyAreParsed) {
     }
 }
 
+// The options that ask for something other than a run end the reading of
+// the command line where they stand.
+TEST(CommandLine, UsageHelpAndVersion) {
+    const struct {
+        std::vector<const char*> args;
+        Request request;
+    } cases[] = {
+        {{"-?"}, Request::Usage},          {{"-h"}, Request::Help},         {{"-H", "-?"}, Request::Help},
+        {{"--help"}, Request::Help},       {{"--HELP"}, Request::Help},     {{"--version"}, Request::Version},
+        {{"-C", "--version", "-?"}, Request::Version}, {{"-?", "--help"}, Request::Usage},
+        {{"-help"}, Request::Run},         {{"--versions"}, Request::Run},  {{"-C"}, Request::Run},
+    };
+    for (const auto& c : cases) {
+        init_settings();
+        std::vector<const char*> argv{"velmir"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data()), c.request == Request::Run)
+            << c.args[0];
+        EXPECT_EQ(command_line_request(), c.request) << c.args[0];
+    }
+}
+
 TEST(CommandLine, AbsolutePathOfAnExistingFileIsTheSettingsFile) {
     TempDir dir;
     dir.write("Host1.mac", "");

@@ -339,12 +339,19 @@ TEST_F(Files, FailedSaveLeavesTheOldFile) {
     }
 }
 
-// Runs fn with the first call of that kind failing; the run must end with
-// exit code 1 and the console output must end with `tail`.
+// The last line of a failure report: the file and the host's cause (the
+// fake's failures give "disk full").
+std::string cause_line(const std::string& path) {
+    return path + sjis(" : ディスクの空きがありません (容量または割り当ての上限).\n");
+}
+
+// Runs fn with the first call of that kind failing for want of disk space;
+// the run must end with exit code 1 and the console output must end with
+// `tail`.
 void expect_failure_report(Call call, const std::function<FileReport()>& fn, const std::string& tail,
                            const std::string& what) {
     script::reset();
-    host_faults::fail_nth(call, 1);
+    host_faults::fail_nth(call, 1, platform::HostCause::DiskFull);
     int code = shown_as_run(fn());
     host_faults::reset();
     const std::string& out = script::output();
@@ -361,19 +368,20 @@ TEST_F(Files, WritersReportAFailedSave) {
     const std::string binary_failed = sjis("\a設定ファイルを作成出来ません.\n") + check;
     struct Writer {
         const char* file;
+        const char* shown;  // as the report names it
         // Given the folder (with its separator) and the file's path.
         std::function<FileReport(const std::string&, const std::string&)> write;
         std::string open_failed, write_failed;
     } writers[] = {
-        {"abcd.MAC", [](const std::string& folder, const std::string&) {
+        {"abcd.MAC", "abcd.mac", [](const std::string& folder, const std::string&) {
              settings.macro_directory = folder;
              return write_macro_source();
          }, source_failed, "Error\n" + source_failed},
-        {"abcd.MBC", [](const std::string& folder, const std::string&) {
+        {"abcd.MBC", "abcd.mbc", [](const std::string& folder, const std::string&) {
              settings.macro_directory = folder;
              return write_binary_macro();
          }, binary_failed, "Error\n" + binary_failed},
-        {"VELMIR.CFG", [](const std::string&, const std::string& path) { return write_tool_config(path); },
+        {"VELMIR.CFG", "velmir.cfg", [](const std::string&, const std::string& path) { return write_tool_config(path); },
          sjis("\n\aError: VELMIR.CFG をオープン出来ません.\n"),
          sjis("Error\n\aError: VELMIR.CFG を書き込めません.\n")},
     };
@@ -385,7 +393,8 @@ TEST_F(Files, WritersReportAFailedSave) {
             settings.log_header = "abcd";
             const std::string folder = dir.path.string() + "/", path = folder + w.file;
             expect_failure_report(call, [&] { return w.write(folder, path); },
-                                  call == Call::Create ? w.open_failed : w.write_failed, w.file);
+                                  (call == Call::Create ? w.open_failed : w.write_failed) + cause_line(folder + w.shown),
+                                  w.file);
             EXPECT_EQ(dir.read(w.file), "old");
             EXPECT_EQ(dir.listing(), w.file);
         }
@@ -425,13 +434,15 @@ TEST_F(Files, LauncherPairIsReplacedTogether) {
         settings.log_header = "abcd";
         settings.macro_directory = dir.path.string() + "/";
         script::reset();
-        host_faults::fail_nth(c.call, c.nth);
+        host_faults::fail_nth(c.call, c.nth, platform::HostCause::DiskFull);
         int code = shown_as_run(save_launcher());
         host_faults::reset();
         const std::string& out = script::output();
         std::string what = std::to_string(static_cast<int>(c.call)) + "/" + std::to_string(c.nth) + ": " + utf8(out);
         EXPECT_EQ(code, 1) << what;
-        EXPECT_TRUE(out.size() >= c.tail.size() && out.compare(out.size() - c.tail.size(), c.tail.size(), c.tail) == 0)
+        const std::string failed = c.tail.find(sjis("設定結果")) != std::string::npos ? "abcd.mac" : "abcd.mbc";
+        const std::string tail = c.tail + cause_line(std::string(settings.macro_directory.view()) + failed);
+        EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
             << what;
         EXPECT_EQ(dir.read("abcd.MAC") != "old source", c.new_source) << what;
         EXPECT_EQ(dir.read("abcd.MBC"), "old binary") << what;
@@ -484,7 +495,11 @@ TEST_F(Files, ReadersReportAFailedRead) {
             dir.write(r.file, "; Velmir.exe version 3.5\r\n");
             const std::string path = dir.file(r.file);
             init_settings();
-            expect_failure_report(call, [&] { return r.read(path); }, call == Call::Open ? r.open_failed : r.read_failed,
+            // The report names the file as the progress line shows it.
+            std::string shown = r.file;
+            for (char& c : shown) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            expect_failure_report(call, [&] { return r.read(path); },
+                                  (call == Call::Open ? r.open_failed : r.read_failed) + cause_line(dir.file(shown)),
                                   r.file);
         }
     }
@@ -500,11 +515,11 @@ TEST_F(Files, ReadFailureInTheBoardBlockIsReportedOnce) {
     const std::string path = dir.file("big.mac");
     init_settings();
     script::reset();
-    host_faults::fail_nth(Call::Read, 2);  // the first read ends inside the block
+    host_faults::fail_nth(Call::Read, 2, platform::HostCause::DiskFull);  // the first read ends inside the block
     int code = shown_as_run(read_macro_source(path));
     host_faults::reset();
     EXPECT_EQ(code, 1);
-    const std::string tail = sjis("\" ... Wait\b\b\b\bError\n\a設定ファイルソースを読み込めません.\n");
+    const std::string tail = sjis("\" ... Wait\b\b\b\bError\n\a設定ファイルソースを読み込めません.\n") + cause_line(path);
     const std::string& out = script::output();
     EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0)
         << utf8(out);

@@ -644,7 +644,8 @@ TEST(ReadSource, MissingFile) {
     script::reset();
     std::string path = dir.file("none.mac");
     EXPECT_EQ(shown_as_run(read_macro_source(path)), 1);
-    EXPECT_EQ(script::output(), sjis("\n\aError: 設定ファイルのソースを読み込めません.\n"));
+    EXPECT_EQ(script::output(),
+              sjis("\n\aError: 設定ファイルのソースを読み込めません.\n") + path + sjis(" : ファイルまたはフォルダがありません.\n"));
 }
 
 }  // namespace

@@ -298,7 +298,10 @@ ReadLimit* read_limit_of(int fd) {
 bool open_for_reading(const char* path, FileHandle& file) {
     file.value = -1;
     struct stat st;
-    if (stat(path, &st) == 0 && is_device(st.st_mode)) return false;
+    if (stat(path, &st) == 0 && is_device(st.st_mode)) {
+        errno = ENODEV;  // the cause the report names
+        return false;
+    }
     int fd;
     do {
         fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -307,6 +310,7 @@ bool open_for_reading(const char* path, FileHandle& file) {
     if (fd >= 0 && (fstat(fd, &st) != 0 || is_device(st.st_mode))) {
         close(fd);
         fd = -1;
+        errno = ENODEV;
     }
     if (fd >= 0 && S_ISREG(st.st_mode)) {
         ReadLimit* limit = read_limit_of(-1);

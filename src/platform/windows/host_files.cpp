@@ -199,7 +199,9 @@ bool is_writable(const char* path) {
     DWORD attributes = attributes_of(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return folder_takes_a_file(path);
-    return !(attributes & FILE_ATTRIBUTE_READONLY);
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+    SetLastError(ERROR_ACCESS_DENIED);  // the cause a report names
+    return false;
 }
 
 bool match_entry_case(const char* directory, char* name) {
