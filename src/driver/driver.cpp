@@ -5,7 +5,6 @@
 #include "check/check.h"
 #include "config/config.h"
 #include "config/config_texts.h"
-#include "console/key_input.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
@@ -97,6 +96,9 @@ bool shown(const FileReport& report) {
     return report.ok();
 }
 
+// Input that ends while a key or a line is awaited ends the run at once.
+[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
+
 bool load_tool_config() {
     HostPath found = search_config_file(driver_text::tool_config_name, user_config_folder());
     if (!found.empty()) {
@@ -104,13 +106,13 @@ bool load_tool_config() {
         if (tool_config.version == driver_text::tool_version) return true;
         console_line();
         console_line(driver_text::tool_config_update);
-        ask_tool_config();
+        if (!ask_tool_config()) end_at_end_of_input();
         return shown(write_tool_config(found));
     }
     console_line(driver_text::tool_config_missing);
     HostPath path = new_tool_config_path();
     if (path.empty()) return false;
-    ask_tool_config();
+    if (!ask_tool_config()) end_at_end_of_input();
     return shown(write_tool_config(path));
 }
 
@@ -385,11 +387,7 @@ void configure_console() {
     set_key_map({tool_config.key_left, tool_config.key_right, tool_config.key_up, tool_config.key_down});
 }
 
-// Input that ends while a key or a line is awaited ends the run at once.
-[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
-
 int run_program(int argc, const char* const* argv) {
-    set_end_of_input(end_at_end_of_input);
     // From the command line the files are the job: a console that is gone
     // (a closed pipe) does not stop it, and the exit code tells. Until the
     // arguments say which mode it is, a failure waits.
@@ -411,7 +409,7 @@ int run_program(int argc, const char* const* argv) {
     if (!load_terminal_config() || !load_settings()) return 1;
     if (!run_options.board_log_name.empty() && !shown(import_board_list(run_options.board_log_name))) return 1;
     if (!run_options.command_line_mode) {
-        run_editor(save_launcher);
+        if (run_editor(save_launcher) == EditorEnd::InputEnded) end_at_end_of_input();
         return 0;
     }
     return shown(save_launcher()) ? 0 : 1;

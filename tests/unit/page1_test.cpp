@@ -35,10 +35,17 @@ FileReport scripted_save() {
 }
 
 struct EditorRun {
-    int code = 0;  // -1: run_editor returned
+    // -1: the user ended the editing; 1: the input ended while the editor
+    // waited (the driver then ends the run with code 1)
+    int code = 0;
     bool save = false;
     VirtualScreen screen;
 };
+
+void take_end(EditorRun& r, EditorEnd end) {
+    r.code = end == EditorEnd::InputEnded ? 1 : -1;
+    r.save = end == EditorEnd::Saved;
+}
 
 class Page1Test : public ::testing::Test {
 protected:
@@ -53,12 +60,12 @@ protected:
         settings.text_directory = "c:\\zor\\";
     }
 
-    // Runs the editor on the scripted keys; running out of them ends it with
-    // code 1, which leaves the screen as the user would see it.
+    // Runs the editor on the scripted keys; running out of them ends it,
+    // which leaves the screen as the user would see it.
     static EditorRun run() {
         EditorRun r;
         configure_console();
-        r.code = script::call_catching_exit([&] { r.save = run_editor(scripted_save); });
+        take_end(r, run_editor(scripted_save));
         r.screen.feed(script::output());
         return r;
     }
@@ -498,11 +505,10 @@ TEST_F(Page1Test, RingWithBoards) {
 }
 
 TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
-    // Made out here: the run that ends for want of input skips destructors.
     const std::string label = sjis("ログファイル名ヘッダ");
     script::line("abcdef");
     Line got;
-    script::call_catching_exit([&] { got = prompt_line(4, label); });
+    EXPECT_TRUE(prompt_line(got, 4, label));
     EXPECT_EQ(got, "abcd");
 
     struct Case {
@@ -519,13 +525,14 @@ TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
     for (const Case& c : cases) {
         script::reset();
         script::line(c.typed);
-        script::call_catching_exit([&] { got = prompt_line(static_cast<std::uint16_t>(c.width), "x"); });
+        EXPECT_TRUE(prompt_line(got, static_cast<std::uint16_t>(c.width), "x"));
         EXPECT_EQ(std::string(got.view()), c.result);
     }
 
-    // While the prompt waits: the input lines of rows 22 and 23.
+    // While the prompt waits: the input lines of rows 22 and 23, which the
+    // end of the input leaves standing.
     script::reset();
-    script::call_catching_exit([&] { prompt_line(4, label); });
+    EXPECT_FALSE(prompt_line(got, 4, label));
     VirtualScreen s;
     s.feed(script::output());
     EXPECT_EQ(s.row(22), sjis("     [ 半角 4 文字までで、ログファイル名ヘッダを入力してください。]"));
@@ -643,12 +650,10 @@ TEST_F(Page1Test, TerminalGetsTheAlternateScreenAndTheReportsAfterIt) {
     script::set_console_terminal(true);
     keys("qyy");
     EditorRun r;
-    r.code = script::call_catching_exit([&] {
-        r.save = run_editor([] {
-            console_line("saved");
-            return FileReport{};
-        });
-    });
+    take_end(r, run_editor([] {
+        console_line("saved");
+        return FileReport{};
+    }));
     EXPECT_TRUE(r.save);
     const std::string& out = script::output();
     EXPECT_EQ(out.rfind("\x1b[?1049h", 0), 0u);
