@@ -692,3 +692,50 @@ TEST_F(Page1Test, DosvOnATerminalHidesTheCursorAndSendsNoTranscriptBytes) {
     EXPECT_LT(out.find("\x1b[?1049h"), out.find("\x1b[?25l"));
     EXPECT_EQ(script::restore(), "");
 }
+
+// Input that ends while any page waits, for a command, an answer or a line,
+// comes back out of the editor at once: the process goes on, and the screen
+// still shows what waited, as the user sees it when the run ends.
+TEST_F(Page1Test, EndOfInputOnAnyPageComesBackAtOnce) {
+    const std::string input_row = sjis("    入力 >");
+    const std::string to_login = "6" + std::string(12, '2') + " ";  // page 2, setting 31
+    const std::string to_macro_list = "6" + std::string(13, '2') + " ";  // setting 32
+    struct Case {
+        const char* name;
+        std::string keys, line;
+        int row;
+        std::string shown;
+    } cases[] = {
+        {"page 1 command", "", "", 23, sjis("        [RET][SPACE]: 変更  [Q]: 終了")},
+        {"end question", "q", "", 22, sjis("              設定を終了しますか？ ( Yes / No )")},
+        {"save question", "qy", "", 22, sjis("              設定結果を保存しますか？ ( Yes / No )")},
+        {"page 1 text", " ", "", 23, input_row},
+        {"auto message question", "2222 ", "", 22, sjis("        オートメッセージにしますか？ ( Yes / No )")},
+        {"memo text", "2222 n", "", 23, input_row},
+        {"page 2 command", "6", "", 23, sjis("        [RET][SPACE]: 変更  [Q]: 戻る")},
+        {"login id", to_login, "", 23, input_row},
+        {"login password", to_login, "myid", 23, input_row},
+        {"board list command", "4", "", 23, sjis("        [RET][SPACE]: 変更  [P]: パスワード設定  [Q]: 戻る")},
+        {"board password", "4p", "", 23, input_row},
+        {"password question", "4p", "pw", 22, sjis("        パスワードの変更を行いますか？ ( Yes / No )")},
+        {"macro name", to_macro_list + " ", "", 23, input_row},
+        {"delete question", to_macro_list + "d", "", 22, sjis("        カーソル位置の設定を削除しますか？ ( Yes / No )")},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        settings.board_count = 1;
+        settings.boards[1].title = "0001 B";
+        settings.external_macro_count = 1;
+        settings.external_macros[1] = "a.mac";
+        keys(c.keys);
+        if (!c.line.empty()) script::line(c.line);
+        configure_console();
+        EditorEnd end = EditorEnd::Unsaved;
+        EXPECT_EQ(script::call_catching_exit([&] { end = run_editor(scripted_save); }), -1) << c.name;
+        EXPECT_EQ(end, EditorEnd::InputEnded) << c.name;
+        EXPECT_EQ(saves, 0) << c.name;
+        VirtualScreen s;
+        s.feed(script::output());
+        EXPECT_EQ(s.row(c.row), c.shown) << c.name;
+    }
+}
