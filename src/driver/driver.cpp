@@ -18,6 +18,9 @@
 
 namespace {
 
+// Input that ends while a key or a line is awaited ends the run at once.
+[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
+
 void show_usage() {
     using namespace driver_text;
     for (std::string_view line : {usage_1, usage_2, std::string_view{}, usage_4, usage_5, usage_6, usage_7,
@@ -95,9 +98,6 @@ bool shown(const FileReport& report) {
     show_report(report);
     return report.ok();
 }
-
-// Input that ends while a key or a line is awaited ends the run at once.
-[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
 
 bool load_tool_config() {
     HostPath found = search_config_file(driver_text::tool_config_name, user_config_folder());
