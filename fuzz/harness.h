@@ -20,7 +20,7 @@ namespace fuzz {
 // that says the file was read or written), 1 for a report of a failure,
 // otherwise the code it ended the program with (2 for a host failure). The
 // console is the unit tests' scripted one, with no keys (waiting for one
-// ends the program with code 1); what it collected of earlier runs is
+// meets the end of the input); what it collected of earlier runs is
 // dropped first.
 template <class F>
 int call_catching_exit(F&& fn) {

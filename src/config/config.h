@@ -46,7 +46,9 @@ void apply_machine_type();
 
 FileReport read_tool_config(std::string_view path);
 FileReport write_tool_config(std::string_view path);
-void ask_tool_config();
+// The first-run questions: the machine, then the four arrow keys. False when
+// the input ended before the last answer (the run ends).
+[[nodiscard]] bool ask_tool_config();
 
 // Applies one line of ZOR.CFG; the directories are filled in the settings.
 void apply_terminal_config_line(std::string_view line);

@@ -110,15 +110,15 @@ FileReport write_tool_config(std::string_view path) {
     return report_written(placed, naming_file(one_line_failure(tool_write_failed), shown, file.cause));
 }
 
-void ask_tool_config() {
+bool ask_tool_config() {
     using namespace config_text;
     console_line();
     console_line(ask_intro);
-    KeyCode key;
+    KeyCode key = 0;
     do {
         console_line();
         console_line(ask_machine);
-        key = read_key();
+        if (!read_key(key)) return false;
     } while (key != 0x31 && key != 0x32);
     console_write(ask_machine_answer);
     tool_config.machine = key == 0x31 ? MachineType::PC98 : MachineType::DOSV;
@@ -130,7 +130,7 @@ void ask_tool_config() {
         std::uint16_t& code = tool_config.*asked.code;
         console_line();
         console_line(asked.question);
-        code = read_key();
+        if (!read_key(code)) return false;
         Text<64> answer(key_code_answer);
         Text<8> digits;
         append_decimal(digits, code);
@@ -139,4 +139,5 @@ void ask_tool_config() {
         console_line(answer);
     }
     console_line();
+    return true;
 }

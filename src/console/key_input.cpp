@@ -187,16 +187,6 @@ void decode() {
     }
 }
 
-EndOfInput end_run = nullptr;
-
-// Nothing more will come; the run ends (and what it knew of the input goes
-// with it, as a new run starts with none).
-[[noreturn]] void end_of_input() {
-    queue = KeyQueue{};
-    if (end_run != nullptr) end_run();
-    platform::exit_program(1);
-}
-
 }  // namespace
 
 Repaint set_repaint(Repaint repaint) {
@@ -204,8 +194,6 @@ Repaint set_repaint(Repaint repaint) {
     repaint_screen = repaint;
     return before;
 }
-
-void set_end_of_input(EndOfInput end) { end_run = end; }
 
 bool key_waiting() {
     platform::key_mode(true);
@@ -220,12 +208,18 @@ bool rest_of_key_waiting() {
 
 bool last_key_was_cursor() { return (queue.last_mark & kCursorKey) != 0; }
 
-std::uint8_t read_raw_key() {
+bool read_raw_key(std::uint8_t& key) {
     platform::key_mode(true);
     while (queued() == 0 || keys_held) {
-        if (queue.end_of_input) end_of_input();
+        if (queue.end_of_input) {
+            // Nothing more will come, and the run ends; what the queue knew
+            // of the input goes with it, as a new run starts with none.
+            queue = KeyQueue{};
+            return false;
+        }
         if (read_more(-1)) decode();
     }
     queue.last_mark = queue.marks[queue.head];
-    return queue.keys[queue.head++];
+    key = queue.keys[queue.head++];
+    return true;
 }

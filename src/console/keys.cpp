@@ -45,13 +45,14 @@ KeyCommand built_in_command(KeyCode key) {
 
 void set_key_map(const KeyMap& keys) { key_map = keys; }
 
-KeyCode read_key() {
-    unsigned low = 0;
-    while (low == 0) low = read_raw_key();
-    unsigned high = rest_of_key_waiting() ? read_raw_key() : 0;
-    auto key = static_cast<KeyCode>(low + 256 * high);
+bool read_key(KeyCode& key) {
+    std::uint8_t low = 0, high = 0;
+    while (low == 0)
+        if (!read_raw_key(low)) return false;
+    if (rest_of_key_waiting() && !read_raw_key(high)) return false;
+    key = static_cast<KeyCode>(low + 256 * high);
     typed_letter = is_letter_not_cursor(key) ? key : 0;
-    return key;
+    return true;
 }
 
 KeyCommand key_command(KeyCode key) {

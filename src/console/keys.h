@@ -30,7 +30,7 @@ void set_key_map(const KeyMap& keys);
 
 // Waits for a key. A 0 byte ahead of a key (a DOS/V cursor or function key)
 // is dropped; the key's second byte (see rest_of_key_waiting) becomes the
-// high byte.
-KeyCode read_key();
+// high byte. False when the input ended first.
+[[nodiscard]] bool read_key(KeyCode& key);
 // The configured arrow codes first, then the built-in keys.
 KeyCommand key_command(KeyCode key);

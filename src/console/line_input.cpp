@@ -24,18 +24,14 @@ struct Typing {
 
 Typing typing;
 
-}  // namespace
-
-std::string_view line_being_typed() { return typing.active ? typing.line.view() : std::string_view{}; }
-
-Line read_console_line(bool echo, std::size_t limit) {
+// The keys of one line into typing.line, up to the return key; false when
+// the input ended first.
+bool type_line(bool echo, std::size_t limit) {
     // Keys from a pipe are not typed: nothing to show, no bell to ring.
     bool at_terminal = platform::keys_from_terminal();
     bool show = echo && at_terminal;
     if (limit > Line::capacity) limit = Line::capacity;
     Line& line = typing.line;
-    line.clear();
-    typing.active = true;
     // Once a character does not fit, nothing more goes in until an erase:
     // the line is then what the field shows, the same as all that was typed
     // cut at the limit.
@@ -43,7 +39,8 @@ Line read_console_line(bool echo, std::size_t limit) {
     // The second byte of a double-byte character comes with its first.
     bool trail_due = false;
     for (;;) {
-        unsigned char b = read_raw_key();
+        std::uint8_t b = 0;
+        if (!read_raw_key(b)) return false;
         // A cursor key moves nothing in a one-line field; made into the
         // PC-98's 0Ah or 08h it would end the line or erase.
         if (last_key_was_cursor()) {
@@ -60,8 +57,7 @@ Line read_console_line(bool echo, std::size_t limit) {
         }
         if (b == '\r' || b == '\n') {
             if (show) console_write("\n");
-            typing.active = false;
-            return line;
+            return true;
         }
         if (b == 0x08 || b == 0x7F) {
             if (line.empty()) continue;
@@ -75,7 +71,7 @@ Line read_console_line(bool echo, std::size_t limit) {
             continue;
         }
         if (b == 0x00) {  // a DOS/V cursor or function key: its code follows
-            read_raw_key();
+            if (!read_raw_key(b)) return false;
             continue;
         }
         if (b < 0x20) continue;
@@ -89,4 +85,17 @@ Line read_console_line(bool echo, std::size_t limit) {
         line.push_back(static_cast<char>(b));
         if (show) console_write(std::string_view(reinterpret_cast<const char*>(&b), 1));
     }
+}
+
+}  // namespace
+
+std::string_view line_being_typed() { return typing.active ? typing.line.view() : std::string_view{}; }
+
+bool read_console_line(Line& line, bool echo, std::size_t limit) {
+    typing.line.clear();
+    typing.active = true;
+    bool typed = type_line(echo, limit);
+    typing.active = false;
+    line = typing.line;
+    return typed;
 }

@@ -104,7 +104,7 @@ void clear_prompt_area() {
     blank_rows();
 }
 
-Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
+bool prompt_line(Line& typed, std::uint16_t width, std::string_view label, bool secret) {
     save_cursor();
     set_cursor_visible(true);
     clear_prompt_area();
@@ -115,14 +115,14 @@ Line prompt_line(std::uint16_t width, std::string_view label, bool secret) {
     area.secret = secret;
 
     // The field holds no more than its width, so the row never wraps.
-    Line typed = read_console_line(!secret, width);
+    if (!read_console_line(typed, !secret, width)) return false;
     // A lead byte whose second byte never came is no character.
     typed.truncate(whole_characters(typed).size());
 
     set_cursor_visible(false);
     clear_prompt_area();
     restore_cursor();
-    return typed;
+    return true;
 }
 
 PromptArea prompt_area_shown() { return area; }

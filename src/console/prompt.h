@@ -29,8 +29,9 @@ void clear_prompt_area();
 // Asks for a text of at most `width` bytes; the result is cut there, or a
 // byte earlier where a double-byte character straddles the width.
 // Returns with the cursor hidden and the area blank. `secret` input is
-// not echoed.
-Line prompt_line(std::uint16_t width, std::string_view label, bool secret = false);
+// not echoed. False, at once and with the question still shown, when the
+// input ended before the line did.
+[[nodiscard]] bool prompt_line(Line& typed, std::uint16_t width, std::string_view label, bool secret = false);
 // Shows the two rows of a fixed text; the cursor stays where it was.
 void show_prompt(Prompt prompt);
 // The same with two lines of the caller's (row 22, row 23); nothing but the

@@ -5,7 +5,6 @@
 #include "check/check.h"
 #include "config/config.h"
 #include "config/config_texts.h"
-#include "console/key_input.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
 #include "editor/editor.h"
@@ -19,6 +18,9 @@
 #include "settings/settings.h"
 
 namespace {
+
+// Input that ends while a key or a line is awaited ends the run at once.
+[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
 
 void show_usage() {
     using namespace driver_text;
@@ -162,13 +164,13 @@ bool load_tool_config() {
             console_write_name(target);
             console_line(driver_text::tool_config_elsewhere_after);
         }
-        ask_tool_config();
+        if (!ask_tool_config()) end_at_end_of_input();
         return shown(write_tool_config(target));
     }
     console_line(driver_text::tool_config_missing);
     HostPath path = new_tool_config_path();
     if (path.empty()) return false;
-    ask_tool_config();
+    if (!ask_tool_config()) end_at_end_of_input();
     return shown(write_tool_config(path));
 }
 
@@ -447,11 +449,7 @@ void configure_console() {
     set_key_map({tool_config.key_left, tool_config.key_right, tool_config.key_up, tool_config.key_down});
 }
 
-// Input that ends while a key or a line is awaited ends the run at once.
-[[noreturn]] void end_at_end_of_input() { platform::exit_with_report(1, "end of input while waiting for a key"); }
-
 int run_program(int argc, const char* const* argv) {
-    set_end_of_input(end_at_end_of_input);
     // From the command line the files are the job: a console that is gone
     // (a closed pipe) does not stop it, and the exit code tells. Until the
     // arguments say which mode it is, a failure waits.
@@ -479,7 +477,7 @@ int run_program(int argc, const char* const* argv) {
     if (!load_terminal_config() || !load_settings()) return 1;
     if (!run_options.board_log_name.empty() && !shown(import_board_list(run_options.board_log_name))) return 1;
     if (!run_options.command_line_mode) {
-        run_editor(save_launcher);
+        if (run_editor(save_launcher) == EditorEnd::InputEnded) end_at_end_of_input();
         return 0;
     }
     return shown(save_launcher()) ? 0 : 1;

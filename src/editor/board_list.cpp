@@ -96,17 +96,21 @@ bool toggle_search() {
     return true;
 }
 
-// Asks for the password of the cursor's board; false when the limit of
-// searched password boards refuses any change.
-bool change_password() {
+// Asks for the password of the cursor's board. The limit of searched
+// password boards refuses any change: the limit message then stands.
+PageStep change_password(bool& message_shown) {
     if (count_searched_boards().with_password >= kMaxSearchedWithPassword) {
         show_prompt(Prompt::PasswordBoardLimit);
-        return false;
+        message_shown = true;
+        return PageStep::Stay;
     }
     // Not echoed: a password does not belong on the screen.
-    Line typed = prompt_line(8, board_list_text::password_label, /*secret=*/true);
+    Line typed;
+    if (!prompt_line(typed, 8, board_list_text::password_label, /*secret=*/true)) return PageStep::Ended;
     show_prompt(Prompt::AskPasswordChange);
-    if (read_yes_no()) {
+    Answer change = read_yes_no();
+    if (change == Answer::Ended) return PageStep::Ended;
+    if (change == Answer::Yes) {
         BoardEntry& board = cursor_board();
         bool loses_password = !board.password.empty() && typed.empty();
         board.password = typed;
@@ -118,7 +122,7 @@ bool change_password() {
     }
     draw_board_cell(CellMode::Highlighted);
     show_prompt(Prompt::BoardListHelp);
-    return true;
+    return PageStep::Stay;
 }
 
 // By the right key the list opens at its first page, by the left key at the
@@ -158,7 +162,7 @@ PageStep board_list_command(KeyCommand command, bool& message_shown) {
             message_shown = !toggle_search();
             draw_board_cell(CellMode::Highlighted);
             break;
-        case KeyCommand::Password: message_shown = !change_password(); break;
+        case KeyCommand::Password: return change_password(message_shown);
         case KeyCommand::Insert:
         case KeyCommand::Delete:
         case KeyCommand::None: break;

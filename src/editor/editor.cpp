@@ -76,15 +76,19 @@ PageExit exit_of(PageStep step) {
 // the arrows walk the pages, quit on page 2 or the board list leads to page
 // 1 and the loop ends when the user confirms the end on page 1; alone, it
 // ends when the user leaves `start`. A page opened by another leads back to
-// it whichever way it is left.
+// it whichever way it is left. The end of the input ends the loop at once,
+// on any page.
 PageExit run_pages(EditorPage start, bool ring) {
     EditorPage page = start;
     EditorPage opener = EditorPage::None;
     bool message_shown = false;
     for (;;) {
         const PageEntry& entry = entry_of(page);
-        PageStep step = entry.handle(next_command(message_shown, entry.help), message_shown);
+        KeyCommand command = KeyCommand::None;
+        if (!next_command(command, message_shown, entry.help)) return PageExit::Ended;
+        PageStep step = entry.handle(command, message_shown);
         if (step == PageStep::Stay) continue;
+        if (step == PageStep::Ended) return PageExit::Ended;
         message_shown = false;
         if (step == PageStep::Open) {
             opener = page;
@@ -149,40 +153,49 @@ PageExit edit_board_list(bool start_at_first_page) {
     return run_page_alone(EditorPage::BoardList, start_at_first_page ? Arrival::Forward : Arrival::Backward);
 }
 
-void edit_external_macros() { run_page_alone(EditorPage::MacroList, Arrival::Forward); }
+PageExit edit_external_macros() { return run_page_alone(EditorPage::MacroList, Arrival::Forward); }
 
-bool run_editor(SaveLauncher save) {
+namespace {
+
+// The pages until the user ends the editing, the save question and the
+// save, again after a failed one. Input that ends meanwhile leaves the
+// screen as it stands: the driver ends the run, and the host restores the
+// terminal on the way out.
+EditorEnd edit_and_save(SaveLauncher save) {
+    enter_screen();
+    for (;;) {
+        if (run_pages(EditorPage::Page1, true) == PageExit::Ended) return EditorEnd::InputEnded;
+        Answer wanted = Answer::No;
+        if (!settings.log_header.empty()) {
+            show_prompt(Prompt::AskSave);
+            wanted = read_yes_no();
+            if (wanted == Answer::Ended) return EditorEnd::InputEnded;
+        }
+        leave_screen();
+        if (wanted == Answer::No) return EditorEnd::Unsaved;
+        FileReport report = save();
+        if (report.ok()) return EditorEnd::Saved;
+        // A failed save loses no edit: the page comes back with the report
+        // in the prompt area, and after a key the user can mend the cause
+        // and save again.
+        enter_screen();
+        show_message(report.message, report.cause);
+        KeyCode any = 0;
+        if (!read_key(any)) return EditorEnd::InputEnded;
+        show_prompt(Prompt::Page1Help);
+    }
+}
+
+}  // namespace
+
+EditorEnd run_editor(SaveLauncher save) {
     if (run_options.detect_xscript && tool_config.machine == MachineType::PC98)
         run_options.detect_xscript = detect_transcript();
     screen = EditorScreen{};
     screen.transcript = run_options.detect_xscript;
     start_page1();
     Repaint outer = set_repaint(repaint_editor);
-    enter_screen();
-
-    for (;;) {
-        run_pages(EditorPage::Page1, true);
-        bool wanted = false;
-        if (!settings.log_header.empty()) {
-            show_prompt(Prompt::AskSave);
-            wanted = read_yes_no();
-        }
-        leave_screen();
-        if (!wanted) {
-            set_repaint(outer);
-            return false;
-        }
-        FileReport report = save();
-        if (report.ok()) {
-            set_repaint(outer);
-            return true;
-        }
-        // A failed save loses no edit: the page comes back with the report
-        // in the prompt area, and after a key the user can mend the cause
-        // and save again.
-        enter_screen();
-        show_message(report.message, report.cause);
-        read_key();
-        show_prompt(Prompt::Page1Help);
-    }
+    EditorEnd end = edit_and_save(save);
+    set_repaint(outer);
+    return end;
 }

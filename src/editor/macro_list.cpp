@@ -50,12 +50,14 @@ void draw_macro_list_whole() {
     draw_macro_cell(CellMode::Highlighted);
 }
 
-Line ask_name() { return prompt_line(kNameWidth, macro_list_text::name_label); }
+// False when the input ended while the name was typed.
+bool ask_name(Line& name) { return prompt_line(name, kNameWidth, macro_list_text::name_label); }
 
 // A name given on a row past the last entry goes after the last entry, so
 // the list keeps no gaps.
-void select_entry(int n) {
-    Line name = ask_name();
+PageStep select_entry(int n) {
+    Line name;
+    if (!ask_name(name)) return PageStep::Ended;
     if (!name.empty()) {
         std::int16_t& count = settings.external_macro_count;
         if (n > count) {
@@ -66,16 +68,19 @@ void select_entry(int n) {
         }
     }
     draw_macro_list_whole();
+    return PageStep::Stay;
 }
 
-// Returns false when the list is full (the limit message then stands).
-bool insert_entry(int n) {
+// A full list refuses it: the limit message then stands.
+PageStep insert_entry(int n, bool& message_shown) {
     std::int16_t& count = settings.external_macro_count;
     if (count >= kMaxExternalMacros) {
         show_prompt(Prompt::MacroLimit);
-        return false;
+        message_shown = true;
+        return PageStep::Stay;
     }
-    Line name = ask_name();
+    Line name;
+    if (!ask_name(name)) return PageStep::Ended;
     if (!name.empty()) {
         ++count;
         if (n > count) {
@@ -86,21 +91,24 @@ bool insert_entry(int n) {
         }
     }
     draw_macro_list_whole();
-    return true;
+    return PageStep::Stay;
 }
 
-void delete_entry(int n) {
+PageStep delete_entry(int n) {
     std::int16_t& count = settings.external_macro_count;
-    if (n > count) return;
+    if (n > count) return PageStep::Stay;
     show_prompt(Prompt::AskDeleteMacro);
-    if (!read_yes_no()) {
+    Answer remove = read_yes_no();
+    if (remove == Answer::Ended) return PageStep::Ended;
+    if (remove == Answer::No) {
         show_prompt(Prompt::MacroListHelp);
-        return;
+        return PageStep::Stay;
     }
     for (int k = n; k < count; ++k) settings.external_macros[k] = settings.external_macros[k + 1];
     settings.external_macros[count].clear();
     --count;
     draw_macro_list_whole();
+    return PageStep::Stay;
 }
 
 void open_macro_list(Arrival) { cursor_row = kFirstRow; }
@@ -113,9 +121,9 @@ PageStep macro_list_command(KeyCommand command, bool& message_shown) {
             cursor_row = step_row(cursor_row, command == KeyCommand::Up ? -1 : +1, kFirstRow, kLastRow);
             draw_macro_cell(CellMode::Highlighted);
             break;
-        case KeyCommand::Select: select_entry(cursor_entry()); break;
-        case KeyCommand::Insert: message_shown = !insert_entry(cursor_entry()); break;
-        case KeyCommand::Delete: delete_entry(cursor_entry()); break;
+        case KeyCommand::Select: return select_entry(cursor_entry());
+        case KeyCommand::Insert: return insert_entry(cursor_entry(), message_shown);
+        case KeyCommand::Delete: return delete_entry(cursor_entry());
         case KeyCommand::Quit: return PageStep::Quit;
         // The list leads back to page 2 only.
         case KeyCommand::Left:

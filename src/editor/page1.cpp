@@ -45,17 +45,19 @@ struct Page1 {
         if (!message_shown) show_prompt(Prompt::Page1Help);
     }
 
-    void edit_log_header();
-    void edit_text_setting(SettingValue value);
+    // Each false when the input ended while it waited.
+    bool edit_log_header();
+    bool edit_text_setting(SettingValue value);
     void toggle_flag(int flag);
-    void select();
+    bool select();
     PageStep quit();
 };
 
 // A header that no DOS file can carry is refused where it is typed: the old
 // one stays, and the prompt area says why until the next key.
-void Page1::edit_log_header() {
-    Line entry = prompt_line(4, page1_text::input_log_header);
+bool Page1::edit_log_header() {
+    Line entry;
+    if (!prompt_line(entry, 4, page1_text::input_log_header)) return false;
     if (!entry.empty()) {
         Line header = lower_sjis(strip_blanks(entry));
         if (header.empty() || names_a_dos_file(header)) {
@@ -68,51 +70,55 @@ void Page1::edit_log_header() {
         }
     }
     redraw_text_cell(8);
+    return true;
 }
 
-void Page1::edit_text_setting(SettingValue value) {
+bool Page1::edit_text_setting(SettingValue value) {
     using namespace page1_text;
+    Line entry;
     switch (value) {
-        case SettingValue::LogHeader: edit_log_header(); return;
+        case SettingValue::LogHeader: return edit_log_header();
         case SettingValue::TextDirectory: {
-            Line entry = prompt_line(67, input_text_directory);
+            if (!prompt_line(entry, 67, input_text_directory)) return false;
             if (!entry.empty()) {
                 settings.text_directory = lower_sjis(strip_blanks(entry));
                 // A full 67 bytes leave no room: the separator is cut again.
                 if (!last_character_is(settings.text_directory, '\\')) settings.text_directory.push_back('\\');
             }
             redraw_text_cell(36);
-            return;
+            return true;
         }
         case SettingValue::TransferFile: {
             // An empty entry means: let the main macro find it.
-            Line entry = prompt_line(12, input_transfer_file);
+            if (!prompt_line(entry, 12, input_transfer_file)) return false;
             settings.transfer_file = entry.empty() ? Line() : lower_sjis(strip_blanks(entry));
             redraw_text_cell(12);
-            return;
+            return true;
         }
         case SettingValue::MemoRunning: {
-            Line entry = prompt_line(32, input_memo_running);
+            if (!prompt_line(entry, 32, input_memo_running)) return false;
             if (!entry.empty()) settings.memo_running = entry;
             redraw_text_cell(32);
-            return;
+            return true;
         }
         case SettingValue::MemoDone: {
             show_prompt(Prompt::AskAutoMessage);
-            if (read_yes_no()) {
+            Answer automatic = read_yes_no();
+            if (automatic == Answer::Ended) return false;
+            if (automatic == Answer::Yes) {
                 settings.memo_done.clear();
                 settings.auto_message = true;
             } else {
-                Line entry = prompt_line(32, input_memo_done);
+                if (!prompt_line(entry, 32, input_memo_done)) return false;
                 if (!entry.empty()) {
                     settings.memo_done = entry;
                     settings.auto_message = false;
                 }
             }
             redraw_text_cell(32);
-            return;
+            return true;
         }
-        default: return;  // the flags and the protocols are no text
+        default: return true;  // the flags and the protocols are no text
     }
 }
 
@@ -134,20 +140,20 @@ void Page1::toggle_flag(int flag) {
     draw_value_cell(row, CellMode::Highlighted, cell);
 }
 
-void Page1::select() {
+bool Page1::select() {
     const SettingRow& setting = setting_on_row(kPage, row);
-    if (setting.value == SettingValue::Flag) {
-        toggle_flag(setting.flag);
-    } else {
-        edit_text_setting(setting.value);
-    }
+    if (setting.value != SettingValue::Flag) return edit_text_setting(setting.value);
+    toggle_flag(setting.flag);
+    return true;
 }
 
 // The end of the editing is asked for here; the warning that nothing can be
 // saved stands only while the log header is empty.
 PageStep Page1::quit() {
     show_prompt(settings.log_header.empty() ? Prompt::AskEndUnsaved : Prompt::AskEnd);
-    if (read_yes_no()) return PageStep::Quit;
+    Answer end = read_yes_no();
+    if (end == Answer::Yes) return PageStep::Quit;
+    if (end == Answer::Ended) return PageStep::Ended;
     show_prompt(Prompt::Page1Help);
     return PageStep::Stay;
 }
@@ -169,7 +175,9 @@ PageStep page1_command(KeyCommand command, bool& message_shown) {
     switch (command) {
         case KeyCommand::Up: page1.move(-1); break;
         case KeyCommand::Down: page1.move(+1); break;
-        case KeyCommand::Select: page1.select(); break;
+        case KeyCommand::Select:
+            if (!page1.select()) step = PageStep::Ended;
+            break;
         case KeyCommand::Left: step = PageStep::Left; break;
         case KeyCommand::Right: step = PageStep::Right; break;
         case KeyCommand::Quit: step = page1.quit(); break;

@@ -41,38 +41,47 @@ void keep_file_kinds_exclusive(int changed) {
     }
 }
 
-void ask_reply_message() {
-    Line entry = prompt_line(60, page2_text::input_reply);
-    if (entry.empty()) return;
+// Each asks for the values of a setting being switched on; false when the
+// input ended while it waited.
+bool ask_reply_message() {
+    Line entry;
+    if (!prompt_line(entry, 60, page2_text::input_reply)) return false;
+    if (entry.empty()) return true;
     settings.reply_message = entry;
     settings.options[kTelegramReply] = true;
+    return true;
 }
 
 // The reverse connection needs both: an ID without a password is dropped
 // again.
-void ask_login() {
-    Line id = prompt_line(8, page2_text::input_login_id);
-    if (id.empty()) return;
+bool ask_login() {
+    Line id;
+    if (!prompt_line(id, 8, page2_text::input_login_id)) return false;
+    if (id.empty()) return true;
     settings.login_id = id;
     // The password is typed without echo.
-    Line password = prompt_line(8, page2_text::input_password, /*secret=*/true);
+    Line password;
+    if (!prompt_line(password, 8, page2_text::input_password, /*secret=*/true)) return false;
     if (!password.empty()) settings.login_password = password;
     if (settings.login_password.empty()) {
         settings.login_id.clear();
-        return;
+        return true;
     }
     settings.options[kReverseConnection] = true;
+    return true;
 }
 
-void ask_chain_macro() {
-    Line entry = prompt_line(12, page2_text::input_chain_macro);
-    if (entry.empty()) return;
+bool ask_chain_macro() {
+    Line entry;
+    if (!prompt_line(entry, 12, page2_text::input_chain_macro)) return false;
+    if (entry.empty()) return true;
     settings.chain_macro = entry;
     settings.options[kChainMacro] = true;
+    return true;
 }
 
 // Select on an on/off setting; the external macro list asks for a page of
-// its own.
+// its own. Ended when the input ended while a value was asked for.
 PageStep toggle_flag(int flag) {
     bool& on = settings.options[flag];
     switch (flag) {
@@ -80,8 +89,8 @@ PageStep toggle_flag(int flag) {
             if (on) {
                 settings.reply_message.clear();
                 on = false;
-            } else {
-                ask_reply_message();
+            } else if (!ask_reply_message()) {
+                return PageStep::Ended;
             }
             show_prompt(Prompt::Page2Help);
             return PageStep::Stay;
@@ -90,8 +99,8 @@ PageStep toggle_flag(int flag) {
                 settings.login_id.clear();
                 settings.login_password.clear();
                 on = false;
-            } else {
-                ask_login();
+            } else if (!ask_login()) {
+                return PageStep::Ended;
             }
             show_prompt(Prompt::Page2Help);
             return PageStep::Stay;
@@ -104,8 +113,8 @@ PageStep toggle_flag(int flag) {
             if (on) {
                 settings.chain_macro.clear();
                 on = false;
-            } else {
-                ask_chain_macro();
+            } else if (!ask_chain_macro()) {
+                return PageStep::Ended;
             }
             show_prompt(Prompt::Page2Help);
             return PageStep::Stay;
@@ -147,8 +156,8 @@ PageStep page2_command(KeyCommand command, bool&) {
                 settings.upload_protocol = next_protocol(settings.upload_protocol);
             } else if (setting.value == SettingValue::DownloadProtocol) {
                 settings.download_protocol = next_protocol(settings.download_protocol);
-            } else if (toggle_flag(setting.flag) == PageStep::Open) {
-                return PageStep::Open;
+            } else if (PageStep step = toggle_flag(setting.flag); step != PageStep::Stay) {
+                return step;
             }
             cell = row_value(row);
             draw_value_cell(row, CellMode::Highlighted, cell);

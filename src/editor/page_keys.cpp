@@ -2,16 +2,19 @@
 #include "console/prompt.h"
 #include "editor/pages.h"
 
-bool read_yes_no() {
-    unsigned char key = read_raw_key();
-    return key == 'Y' || key == 'y' || key == ' ';
+Answer read_yes_no() {
+    std::uint8_t key = 0;
+    if (!read_raw_key(key)) return Answer::Ended;
+    return key == 'Y' || key == 'y' || key == ' ' ? Answer::Yes : Answer::No;
 }
 
-KeyCommand next_command(bool& message_shown, Prompt help) {
-    KeyCode key = read_key();
+bool next_command(KeyCommand& command, bool& message_shown, Prompt help) {
+    KeyCode key = 0;
+    if (!read_key(key)) return false;
     if (message_shown) {
         show_prompt(help);
         message_shown = false;
     }
-    return key_command(key);
+    command = key_command(key);
+    return true;
 }

@@ -6,16 +6,19 @@
 #include "console/keys.h"
 #include "console/prompt.h"
 
-// How the user left a page.
-enum class PageExit : std::uint8_t { Quit = 0, Left = 1, Right = 2 };
+// How the user left a page; Ended: the input ended while the page waited
+// for a key or a line, and the run ends.
+enum class PageExit : std::uint8_t { Quit = 0, Left = 1, Right = 2, Ended = 3 };
 
-// Reads the one-key answer to a yes/no question: Y, y and the space bar
-// mean yes, every other key (return included) no.
-bool read_yes_no();
+// The one-key answer to a yes/no question: Y, y and the space bar mean yes,
+// every other key (return included) no.
+enum class Answer : std::uint8_t { No, Yes, Ended };
+Answer read_yes_no();
 
 // Waits for a key and maps it to its command. A limit message that stands in
-// the prompt area gives way to the page's key help first.
-KeyCommand next_command(bool& message_shown, Prompt help);
+// the prompt area gives way to the page's key help first. False when the
+// input ended first.
+[[nodiscard]] bool next_command(KeyCommand& command, bool& message_shown, Prompt help);
 
 // The pages below the banner; none before the first is drawn. Page 1, page 2
 // and the board list form the ring that the left and right keys walk; the
@@ -29,6 +32,7 @@ enum class PageStep : std::uint8_t {
     Right,  // ... with the right key
     Quit,   // ... with the quit key (on page 1: and confirmed the end)
     Open,   // the page opens the page it leads to (page 2: the external macros)
+    Ended,  // the input ended while the command waited for a key or a line
 };
 
 // How the loop comes to a page.
@@ -75,4 +79,4 @@ void start_page1();
 // or its last page, the external macro list.
 PageExit edit_page2();
 PageExit edit_board_list(bool start_at_first_page);
-void edit_external_macros();
+PageExit edit_external_macros();

@@ -52,8 +52,8 @@ bool last_line_echo();              // the last scripted line was echoed as type
 
 // Runs fn; returns -1 when it returned normally, otherwise the exit code it
 // passed to platform::exit_program (or 2 for fatal_host_error). Running out
-// of scripted input while a key or line is awaited ends with code 1, as on
-// the real console.
+// of scripted input while a key or line is awaited is the end of the input,
+// as on the real console: the read returns it, and nothing ends.
 int call_catching_exit(const std::function<void()>& fn);
 
 }  // namespace script

@@ -25,7 +25,7 @@ std::string title_of(int b) {
 }
 
 struct Outcome {
-    int code;  // -1: the screen returned; 1: the script ran out while it waited
+    int code;  // -1: the user left the screen; 1: the script ran out while it waited
     PageExit result;
     VirtualScreen screen;
 };
@@ -51,7 +51,8 @@ protected:
     static Outcome run(bool first_page, const std::vector<std::string>& keys) {
         for (const std::string& k : keys) script::keys(k);
         Outcome r{0, PageExit::Quit, {}};
-        r.code = script::call_catching_exit([&] { r.result = edit_board_list(first_page); });
+        r.result = edit_board_list(first_page);
+        r.code = r.result == PageExit::Ended ? 1 : -1;
         r.screen.feed(script::output());
         return r;
     }

@@ -121,7 +121,7 @@ TEST(Questionnaire, RepeatsTheMachineQuestionThenTakesAnyFourKeys) {
     script::key('x');
     script::key('x');
     script::keys("\x0a");
-    EXPECT_EQ(script::call_catching_exit(ask_tool_config), -1);
+    EXPECT_TRUE(ask_tool_config());
     EXPECT_EQ(tool_config.machine, MachineType::DOSV);
     EXPECT_EQ(tool_config.key_left, 0x4b);
     EXPECT_EQ(tool_config.key_right, 'x');
@@ -142,7 +142,7 @@ TEST(Questionnaire, KeysTypedTogetherAtATerminalAreEachAnAnswer) {
     init_settings();
     script::keys("1x");
     script::keys("\x1b[D\x1b[C\x1b[A");
-    EXPECT_EQ(script::call_catching_exit(ask_tool_config), -1);
+    EXPECT_TRUE(ask_tool_config());
     EXPECT_EQ(tool_config.machine, MachineType::PC98);
     EXPECT_EQ(tool_config.key_left, 'x');
     EXPECT_EQ(tool_config.key_right, 0x08);
@@ -150,11 +150,25 @@ TEST(Questionnaire, KeysTypedTogetherAtATerminalAreEachAnAnswer) {
     EXPECT_EQ(tool_config.key_down, 0x0B);
 }
 
-TEST(Questionnaire, EndOfInputEndsWithCodeOne) {
-    script::reset();
-    init_settings();
-    script::key('1');
-    EXPECT_EQ(script::call_catching_exit(ask_tool_config), 1);
+// The end of the input comes back at once, before any answer it cut off is
+// shown, whichever question waited.
+TEST(Questionnaire, EndOfInputComesBackAtOnce) {
+    const std::string machine_question = sjis("使用機種は？  (1) PC98/EPSON  (2) DOS/V\n");
+    const std::string left_question = sjis("左矢印キーを押して下さい.\n");
+    const std::string down_question = sjis("下矢印キーを押して下さい.\n");
+    struct Case {
+        std::string keys;
+        const std::string& last_shown;
+    } cases[] = {{"", machine_question}, {"3", machine_question}, {"1", left_question}, {"2xyz", down_question}};
+    for (const Case& c : cases) {
+        script::reset();
+        init_settings();
+        for (char k : c.keys) script::key(k);
+        EXPECT_FALSE(ask_tool_config()) << c.keys;
+        const std::string& out = script::output();
+        ASSERT_GE(out.size(), c.last_shown.size());
+        EXPECT_EQ(out.substr(out.size() - c.last_shown.size()), c.last_shown) << c.keys;
+    }
 }
 
 struct ZorCase {

@@ -20,18 +20,20 @@ struct Arrival {
     int pause_ms = 1000;  // a new key press unless less
 };
 
-// Every key byte the program reads from the arrivals, up to the end of
-// input (which ends the program with code 1).
+// Every key byte the program reads, up to the end of input.
+std::string all_keys_read() {
+    std::string got;
+    std::uint8_t key = 0;
+    while (read_raw_key(key)) got.push_back(static_cast<char>(key));
+    return got;
+}
+
 std::string keys_read(ConsoleMachine machine, const std::vector<Arrival>& arrivals) {
     script::reset();
     set_console_machine(machine);
     for (const Arrival& a : arrivals) script::keys(a.bytes, a.pause_ms);
-    std::string got;
-    int code = script::call_catching_exit([&] {
-        for (;;) got.push_back(static_cast<char>(read_raw_key()));
-    });
+    std::string got = all_keys_read();
     set_console_machine(ConsoleMachine::PC98);
-    EXPECT_EQ(code, 1);
     return got;
 }
 
@@ -90,12 +92,7 @@ TEST(KeyDecoder, TypedUtf8IsPutTogetherAcrossReads) {
         script::reset();
         script::set_keys_typed_in_utf8(true);
         for (const Arrival& a : c.arrivals) script::keys(a.bytes, a.pause_ms);
-        std::string got;
-        EXPECT_EQ(script::call_catching_exit([&] {
-                      for (;;) got.push_back(static_cast<char>(read_raw_key()));
-                  }),
-                  1);
-        EXPECT_EQ(got, c.keys) << "case " << (&c - cases);
+        EXPECT_EQ(all_keys_read(), c.keys) << "case " << (&c - cases);
     }
 }
 
@@ -103,15 +100,11 @@ TEST(KeyDecoder, KeyWaitingSeesOnlyWhatHasArrived) {
     script::reset();
     script::keys("ab");
     script::key('c');
-    bool first = false, second = false;
-    script::call_catching_exit([&] {
-        read_raw_key();
-        first = key_waiting();  // 'b' came with 'a'
-        read_raw_key();
-        second = key_waiting();  // 'c' is a later key press
-    });
-    EXPECT_TRUE(first);
-    EXPECT_FALSE(second);
+    std::uint8_t key = 0;
+    ASSERT_TRUE(read_raw_key(key));
+    EXPECT_TRUE(key_waiting());  // 'b' came with 'a'
+    ASSERT_TRUE(read_raw_key(key));
+    EXPECT_FALSE(key_waiting());  // 'c' is a later key press
 }
 
 // Where a key begins: from a terminal each key stands alone however fast
@@ -145,9 +138,8 @@ TEST(KeyDecoder, KeysThatArriveTogether) {
         set_console_machine(c.machine);
         for (const Arrival& a : c.arrivals) script::keys(a.bytes, a.pause_ms);
         std::vector<KeyCode> got;
-        EXPECT_EQ(script::call_catching_exit([&] {
-            for (;;) got.push_back(read_key());
-        }), 1);
+        KeyCode key = 0;
+        while (read_key(key)) got.push_back(key);
         EXPECT_EQ(got, c.keys) << "case " << (&c - cases);
     }
     set_console_machine(ConsoleMachine::PC98);
@@ -185,7 +177,7 @@ TEST(LineInput, EchoEraseAndLimits) {
         set_console_machine(c.machine);
         script::keys(c.typed);
         Line got;
-        EXPECT_EQ(script::call_catching_exit([&] { got = read_console_line(c.echo); }), -1);
+        EXPECT_TRUE(read_console_line(got, c.echo));
         EXPECT_EQ(got.view(), c.line) << utf8(c.typed);
         EXPECT_EQ(script::output(), c.shown) << utf8(c.typed);
     }
@@ -214,16 +206,25 @@ TEST(LineInput, FieldTakesNoMoreThanItsWidth) {
         script::set_keys_from_terminal(c.from_terminal);
         script::keys(c.typed);
         Line got;
-        EXPECT_EQ(script::call_catching_exit([&] { got = read_console_line(true, 4); }), -1);
+        EXPECT_TRUE(read_console_line(got, true, 4));
         EXPECT_EQ(got.view(), c.line) << utf8(c.typed);
         EXPECT_EQ(script::output(), c.shown) << utf8(c.typed);
     }
 }
 
-TEST(LineInput, EndOfInputEndsTheProgram) {
-    script::reset();
-    script::keys("ab");
-    EXPECT_EQ(script::call_catching_exit([] { read_console_line(true); }), 1);
+// The end comes back to the caller, also in the middle of a DOS/V key, and
+// the next line starts afresh.
+TEST(LineInput, EndOfInputComesBack) {
+    for (const std::string& typed : {std::string("ab"), std::string("ab\0", 3)}) {
+        script::reset();
+        script::keys(typed);
+        Line got;
+        EXPECT_FALSE(read_console_line(got, true));
+        EXPECT_EQ(line_being_typed(), "");
+        script::line("cd");
+        EXPECT_TRUE(read_console_line(got, true));
+        EXPECT_EQ(got.view(), "cd");
+    }
 }
 
 std::string describe(const std::vector<script::Write>& writes) {
@@ -291,9 +292,9 @@ TEST(TerminalOutput, AmbiguousCharactersKeepTheirTwoColumns) {
         EXPECT_EQ(text, c.shown) << "case " << (&c - cases);
         EXPECT_EQ(raw, c.requests == 2 ? "\x1b[6n\x1b[6n" : "") << "case " << (&c - cases);
         // The replies are the probe's; the key typed meanwhile is still there.
-        std::string keys;
-        EXPECT_EQ(script::call_catching_exit([&] { keys.push_back(static_cast<char>(read_raw_key())); }), -1);
-        EXPECT_EQ(keys, "x") << "case " << (&c - cases);
+        std::uint8_t key = 0;
+        EXPECT_TRUE(read_raw_key(key));
+        EXPECT_EQ(key, 'x') << "case " << (&c - cases);
     }
 }
 
@@ -362,7 +363,8 @@ TEST(TerminalOutput, ContinuedAfterAStopPutsBackWhatTheTerminalLost) {
     Repaint outer = set_repaint(count_repaint);
     script::continued();
     script::key('a');
-    EXPECT_EQ(script::call_catching_exit([] { read_raw_key(); }), -1);
+    std::uint8_t key = 0;
+    EXPECT_TRUE(read_raw_key(key));
     EXPECT_EQ(describe(script::writes()), "raw[\x1b[?1049h]raw[\x1b[?25l]");
     EXPECT_EQ(repaints, 1);
     set_repaint(outer);
@@ -385,11 +387,9 @@ TEST(KeyDecoder, KeysWaitWhileTheScreenIsTooSmall) {
     script::key('c');
     int repaints_at_a = -1;
     std::uint8_t first = 0, second = 0;
-    EXPECT_EQ(script::call_catching_exit([&] {
-        first = read_raw_key();
-        repaints_at_a = repaints;
-        second = read_raw_key();
-    }), -1);
+    EXPECT_TRUE(read_raw_key(first));
+    repaints_at_a = repaints;
+    EXPECT_TRUE(read_raw_key(second));
     EXPECT_EQ(first, 'a');
     EXPECT_EQ(second, 'b');
     EXPECT_EQ(repaints_at_a, 2);

@@ -42,12 +42,12 @@ protected:
         return out;
     }
 
-    // Runs the screen on the events queued; returns the exit code (-1 when
-    // it returned, 1 when it still waited for input).
+    // Runs the screen on the events queued: -1 when the user left it, 1 when
+    // it still waited for input.
     static int run(VirtualScreen& vs) {
-        int code = script::call_catching_exit([] { edit_external_macros(); });
+        PageExit exit = edit_external_macros();
         vs.feed(script::output());
-        return code;
+        return exit == PageExit::Ended ? 1 : -1;
     }
     static void moves(int downs) {
         for (int i = 0; i < downs; ++i) script::keys(kDown);

@@ -35,10 +35,17 @@ FileReport scripted_save() {
 }
 
 struct EditorRun {
-    int code = 0;  // -1: run_editor returned
+    // -1: the user ended the editing; 1: the input ended while the editor
+    // waited (the driver then ends the run with code 1)
+    int code = 0;
     bool save = false;
     VirtualScreen screen;
 };
+
+void take_end(EditorRun& r, EditorEnd end) {
+    r.code = end == EditorEnd::InputEnded ? 1 : -1;
+    r.save = end == EditorEnd::Saved;
+}
 
 class Page1Test : public ::testing::Test {
 protected:
@@ -53,12 +60,12 @@ protected:
         settings.text_directory = "c:\\zor\\";
     }
 
-    // Runs the editor on the scripted keys; running out of them ends it with
-    // code 1, which leaves the screen as the user would see it.
+    // Runs the editor on the scripted keys; running out of them ends it,
+    // which leaves the screen as the user would see it.
     static EditorRun run() {
         EditorRun r;
         configure_console();
-        r.code = script::call_catching_exit([&] { r.save = run_editor(scripted_save); });
+        take_end(r, run_editor(scripted_save));
         r.screen.feed(script::output());
         return r;
     }
@@ -498,11 +505,10 @@ TEST_F(Page1Test, RingWithBoards) {
 }
 
 TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
-    // Made out here: the run that ends for want of input skips destructors.
     const std::string label = sjis("ログファイル名ヘッダ");
     script::line("abcdef");
     Line got;
-    script::call_catching_exit([&] { got = prompt_line(4, label); });
+    EXPECT_TRUE(prompt_line(got, 4, label));
     EXPECT_EQ(got, "abcd");
 
     struct Case {
@@ -519,13 +525,14 @@ TEST_F(Page1Test, PromptLineRowsAndWidthCut) {
     for (const Case& c : cases) {
         script::reset();
         script::line(c.typed);
-        script::call_catching_exit([&] { got = prompt_line(static_cast<std::uint16_t>(c.width), "x"); });
+        EXPECT_TRUE(prompt_line(got, static_cast<std::uint16_t>(c.width), "x"));
         EXPECT_EQ(std::string(got.view()), c.result);
     }
 
-    // While the prompt waits: the input lines of rows 22 and 23.
+    // While the prompt waits: the input lines of rows 22 and 23, which the
+    // end of the input leaves standing.
     script::reset();
-    script::call_catching_exit([&] { prompt_line(4, label); });
+    EXPECT_FALSE(prompt_line(got, 4, label));
     VirtualScreen s;
     s.feed(script::output());
     EXPECT_EQ(s.row(22), sjis("     [ 半角 4 文字までで、ログファイル名ヘッダを入力してください。]"));
@@ -643,12 +650,10 @@ TEST_F(Page1Test, TerminalGetsTheAlternateScreenAndTheReportsAfterIt) {
     script::set_console_terminal(true);
     keys("qyy");
     EditorRun r;
-    r.code = script::call_catching_exit([&] {
-        r.save = run_editor([] {
-            console_line("saved");
-            return FileReport{};
-        });
-    });
+    take_end(r, run_editor([] {
+        console_line("saved");
+        return FileReport{};
+    }));
     EXPECT_TRUE(r.save);
     const std::string& out = script::output();
     EXPECT_EQ(out.rfind("\x1b[?1049h", 0), 0u);
@@ -686,4 +691,51 @@ TEST_F(Page1Test, DosvOnATerminalHidesTheCursorAndSendsNoTranscriptBytes) {
     EXPECT_EQ(switches, (std::vector<std::string>{"l", "h", "l", "h"}));
     EXPECT_LT(out.find("\x1b[?1049h"), out.find("\x1b[?25l"));
     EXPECT_EQ(script::restore(), "");
+}
+
+// Input that ends while any page waits, for a command, an answer or a line,
+// comes back out of the editor at once: the process goes on, and the screen
+// still shows what waited, as the user sees it when the run ends.
+TEST_F(Page1Test, EndOfInputOnAnyPageComesBackAtOnce) {
+    const std::string input_row = sjis("    入力 >");
+    const std::string to_login = "6" + std::string(12, '2') + " ";  // page 2, setting 31
+    const std::string to_macro_list = "6" + std::string(13, '2') + " ";  // setting 32
+    struct Case {
+        const char* name;
+        std::string keys, line;
+        int row;
+        std::string shown;
+    } cases[] = {
+        {"page 1 command", "", "", 23, sjis("        [RET][SPACE]: 変更  [Q]: 終了")},
+        {"end question", "q", "", 22, sjis("              設定を終了しますか？ ( Yes / No )")},
+        {"save question", "qy", "", 22, sjis("              設定結果を保存しますか？ ( Yes / No )")},
+        {"page 1 text", " ", "", 23, input_row},
+        {"auto message question", "2222 ", "", 22, sjis("        オートメッセージにしますか？ ( Yes / No )")},
+        {"memo text", "2222 n", "", 23, input_row},
+        {"page 2 command", "6", "", 23, sjis("        [RET][SPACE]: 変更  [Q]: 戻る")},
+        {"login id", to_login, "", 23, input_row},
+        {"login password", to_login, "myid", 23, input_row},
+        {"board list command", "4", "", 23, sjis("        [RET][SPACE]: 変更  [P]: パスワード設定  [Q]: 戻る")},
+        {"board password", "4p", "", 23, input_row},
+        {"password question", "4p", "pw", 22, sjis("        パスワードの変更を行いますか？ ( Yes / No )")},
+        {"macro name", to_macro_list + " ", "", 23, input_row},
+        {"delete question", to_macro_list + "d", "", 22, sjis("        カーソル位置の設定を削除しますか？ ( Yes / No )")},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        settings.board_count = 1;
+        settings.boards[1].title = "0001 B";
+        settings.external_macro_count = 1;
+        settings.external_macros[1] = "a.mac";
+        keys(c.keys);
+        if (!c.line.empty()) script::line(c.line);
+        configure_console();
+        EditorEnd end = EditorEnd::Unsaved;
+        EXPECT_EQ(script::call_catching_exit([&] { end = run_editor(scripted_save); }), -1) << c.name;
+        EXPECT_EQ(end, EditorEnd::InputEnded) << c.name;
+        EXPECT_EQ(saves, 0) << c.name;
+        VirtualScreen s;
+        s.feed(script::output());
+        EXPECT_EQ(s.row(c.row), c.shown) << c.name;
+    }
 }

@@ -19,7 +19,7 @@ const std::string kOff = sjis("しない");
 const std::string kHelp2 = sjis("        [RET][SPACE]: 変更  [Q]: 戻る");
 
 struct PageRun {
-    int code = 0;  // -1: edit_page2 returned
+    int code = 0;  // -1: the user left page 2; 1: the input ended while it waited
     PageExit exit = PageExit::Quit;
     VirtualScreen screen;
 };
@@ -36,7 +36,8 @@ protected:
 
     static PageRun run() {
         PageRun r;
-        r.code = script::call_catching_exit([&] { r.exit = edit_page2(); });
+        r.exit = edit_page2();
+        r.code = r.exit == PageExit::Ended ? 1 : -1;
         r.screen.feed(script::output());
         return r;
     }
