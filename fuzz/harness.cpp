@@ -68,3 +68,9 @@ void fail(const char* what, std::string_view detail) {
 }
 
 }  // namespace fuzz
+
+// The scripted console notes each write for the tests' trace of a save;
+// the fuzz targets trace nothing.
+namespace host_faults {
+void note(const char*) {}
+}  // namespace host_faults

@@ -166,7 +166,10 @@ void console_write_text(std::string_view form) {
     }
 }
 // The script console holds names as the program does: all of them are text.
+// The fuzz targets link the host's own file calls, which answer this.
+#ifndef VELMIR_SCRIPT_WITH_HOST_FILES
 bool host_names_utf8() { return false; }
+#endif
 std::size_t host_name_form_length(std::string_view) { return 0; }
 CursorAnswer console_cursor_answer() { return cursor_answer; }
 bool console_cursor(int& row, int& column) {
