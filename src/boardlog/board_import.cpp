@@ -84,6 +84,21 @@ void index_row(int row) {
     work.by_number[at] = static_cast<std::uint8_t>(row);
 }
 
+void index_rows() {
+    std::memset(work.by_number, 0, sizeof work.by_number);
+    for (int i = 1; i <= work.count; ++i) index_row(i);
+}
+
+// The first row whose title begins with the key, the first 4 bytes of the
+// title a board line gives, or 0. Only a number with a 00h byte in it (which
+// the title loses) gives a shorter key; such a key is looked for row by row.
+int find_row_of(std::string_view title) {
+    if (title.size() >= 4) return find_row(number_of(title));
+    for (int i = 1; i <= work.count; ++i)
+        if (starts_with(work.rows[i].entry.title, title)) return i;
+    return 0;
+}
+
 // Ends the reading with a failure that end_board_import returns: nothing
 // more is read, and the board list stays as it was.
 void stop_reading(std::string_view message) { failure = stop_reported_read(reader, message); }
@@ -226,11 +241,15 @@ void take_board_line(std::string_view line) {
     // a 00h byte.
     Line title = without_nul_bytes(cut);
 
-    // A board line has at least its number and a blank, so the key is the
-    // full 4 bytes.
-    if (int found = find_row(number_of(title))) {
-        set_title(work.rows[found], title);  // the same number: the row stays findable
-        work.rows[found].seen = true;
+    // The row is matched by the title as it is kept, without its 00h bytes:
+    // a key taken before they went would match no row, and each showing of
+    // the board would add one.
+    if (int found = find_row_of(title)) {
+        WorkRow& row = work.rows[found];
+        std::uint32_t number = row.number;
+        set_title(row, title);
+        row.seen = true;
+        if (row.number != number) index_rows();  // a shorter key took a longer title
         return;
     }
     if (work.count == kMaxBoards) {
@@ -298,8 +317,7 @@ FileReport begin_board_import(std::string_view log_name) {
         work.rows[i].number = number_of(settings.boards[i].title);
         work.rows[i].seen = false;
     }
-    std::memset(work.by_number, 0, sizeof work.by_number);
-    for (int i = 1; i <= work.count; ++i) index_row(i);
+    index_rows();
     in_listing = false;
     report_start(boardlog_text::log_reading, log_name);
     return {};

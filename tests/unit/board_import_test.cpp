@@ -275,6 +275,39 @@ TEST_F(ImportTest, AtMostOneHundredRows) {
     }
 }
 
+// A 00h byte in a board number (fuzz/regressions/board_import/
+// nul_in_board_number): the title loses it, and so does the key its row is
+// matched by, or every showing of the board would add a row.
+TEST_F(ImportTest, BoardNumberWithANulByteIsOneRow) {
+    const std::string shown = std::string("#\0CT ", 5);
+    struct Case {
+        const char* what;
+        std::vector<Board> before;
+        std::vector<std::string> lines;
+        std::vector<Board> expected;
+    } cases[] = {
+        {"shown 101 times", {}, std::vector<std::string>(101, shown), {{"#CT", "", false}}},
+        {"a row of the list keeps its password", {{"#CT", "pw", true}}, {shown, shown, shown}, {{"#CT", "pw", true}}},
+        // The shorter key matches the first row that begins with it; once
+        // that row's title is the short one, a line with the full number
+        // finds the row that still has it.
+        {"the shorter key takes the first row beginning with it",
+         {{"#CTA NAME     a", "pw1", true}, {"#CTA NAME     b", "pw2", false}},
+         {shown, "#CTA NAME     new"},
+         {{"#CT", "pw1", true}, {"#CTA NAME     new", "pw2", false}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_boards(c.before);
+        EXPECT_EQ(import(listing_of(c.lines)), -1) << c.what;
+        EXPECT_EQ(boards(), c.expected) << c.what;
+    }
+    // The log as it was found: shown three times.
+    SetUp();
+    EXPECT_EQ(import(sjis("NEWS :日付指定 ([RET]:news)\n") + shown + "\n" + shown + "\n" + shown + "\n"), -1);
+    EXPECT_EQ(boards(), (std::vector<Board>{{"#CT", "", false}}));
+}
+
 TEST_F(ImportTest, NavoForm) {
     const std::string b1 = "#001 NAME1    First board";
     const std::string b2 = "#002 NAME2    Second board";
