@@ -143,6 +143,12 @@ constexpr LineRule kLineRules[] = {
     {boardlog_text::navo_rule, Effect::Close},          {kBoardLineStart, Effect::BoardLine},
 };
 
+constexpr std::size_t kLongestRule = [] {
+    std::size_t n = 0;
+    for (const LineRule& rule : kLineRules) n = rule.start.size() > n ? rule.start.size() : n;
+    return n;
+}();
+
 // Outside a listing only a start marker or a table header changes the
 // state; inside one a start marker changes nothing, but a header still takes
 // the line after it.
@@ -183,7 +189,7 @@ constexpr FirstBytes kFirstBytes = [] {
 // can begin with a rule of the listing state. Out of line: few lines get
 // this far.
 [[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
-    std::size_t next_esc = rest.find(kEsc);
+    std::size_t next_esc = rest.substr(0, kLongestRule).find(kEsc);
     bool open = next_esc != std::string_view::npos;
     std::string_view known = rest.substr(0, next_esc);
     for (const LineRule& rule : kLineRules)
