@@ -218,9 +218,10 @@ bool may_matter(std::string_view line, bool in_listing) {
 bool may_matter_outside_listing(std::string_view line) { return may_matter(line, false); }
 
 // The first bytes of the lines the reader hands out outside a listing: those
-// the rules there begin with, and in the NAVO form its extra bytes. The
-// reader looks past opening colours itself; each line it would hand out is
-// judged by may_matter, still inside the reader.
+// the rules there begin with, and in the NAVO form its extra bytes. What the
+// escape removal leaves of a line begins at the line's start or right after
+// a removed stretch, so only there do they count; each line with one there
+// is judged by may_matter, still inside the reader.
 void watch_outside_listing() {
     char bytes[8];
     std::size_t n = 0;
@@ -231,7 +232,7 @@ void watch_outside_listing() {
         if (can_change(rule.effect, false)) add(rule.start[0]);
     if (run_options.navo_mode)
         for (char c : kNavoPrefixes) add(c);
-    files::watch_first_bytes(reader, std::string_view(bytes, n), may_matter_outside_listing);
+    files::watch_first_bytes(reader, std::string_view(bytes, n), kStripAnsiEnds, may_matter_outside_listing);
 }
 
 // "#" and three bytes, then the first blank of the line.

@@ -116,13 +116,18 @@ bool hash_past_colours(std::string_view line) {
     return at < line.size() && line[at] == '#';
 }
 
-// Whether a skip must stop in front of the line: its first byte past the
-// colour sequences it opens with is watched, or an ESC that opens anything
-// else, and the test, if any, takes the line.
+// The bytes after which a watched byte counts, as the capture-log import
+// gives them: where its escape removal's stretches end.
+constexpr std::string_view kAfter = "mJ*";
+
+// Whether a skip must stop in front of the line: a watched byte stands at
+// its start or right after an `after` byte, and the test, if any, takes the
+// line.
 bool begins_watched(std::string_view line, std::string_view watched, files::LineTest test) {
-    std::size_t at = past_colours(line);
-    if (at == line.size()) return false;
-    bool first = line[at] == '\x1b' || watched.find(line[at]) != std::string_view::npos;
+    bool first = false;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        first |= watched.find(line[i]) != std::string_view::npos &&
+                 (i == 0 || kAfter.find(line[i - 1]) != std::string_view::npos);
     return first && (test == nullptr || test(line));
 }
 
@@ -143,7 +148,7 @@ void skip_through(const LineFile& f, const std::string& path, std::string_view w
                   files::LineTest test = nullptr, std::size_t change = ~std::size_t{0}, std::string_view then = {}) {
     static files::TextReader reader;
     ASSERT_TRUE(files::open_text(reader, path));
-    files::watch_first_bytes(reader, watched, test);
+    files::watch_first_bytes(reader, watched, kAfter, test);
     std::size_t n = 0;
     std::string_view line;
     for (;;) {
@@ -153,7 +158,7 @@ void skip_through(const LineFile& f, const std::string& path, std::string_view w
         if (++n == change) {
             watched = then;
             test = nullptr;
-            files::watch_first_bytes(reader, watched);
+            files::watch_first_bytes(reader, watched, kAfter);
         }
     }
     files::close_text(reader);
@@ -177,10 +182,10 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     skip_through(f, dir.file("lines.txt"), "\x1b#", hash_past_colours);
 }
 
-// A line whose first byte past its opening colours is watched, or whose
-// colours are followed by an ESC, is put to the caller's test as
-// read_line_view would give it (its first 255 bytes), and passed over when
-// the test turns it down; any other line is passed over untested.
+// A line with a watched byte at its start or right after an `after` byte
+// is put to the caller's test as read_line_view would give it (its first
+// 255 bytes), and passed over when the test turns it down; any other line is
+// passed over untested.
 TEST(LineReader, CallersTestJudgesWatchedLines) {
     const std::string far = "#" + std::string(280, 'x') + "!";
     const std::string near = "#" + std::string(100, 'x') + "!" + std::string(200, 'y');
@@ -188,7 +193,8 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     while (hidden.size() < 300) hidden += "\x1b[1m";
     hidden += "#";
     const std::vector<std::string> lines = {"#first", "plain", "#no", "#yes!", "\x1b[1m!", "\x1b[1;31m#ok!",
-                                            "\x1b[1m\x1b[K!", "\x1bno", far, near, hidden, "!unwatched", "", "#last!"};
+                                            "\x1b[1m\x1b[K!", "\x1bno", "x\x1b[1m#mid!", "x#not!", "xm#no",
+                                            "xJ#not!", far, near, hidden, "!unwatched", "", "#last!"};
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
     TempDir dir;
@@ -197,7 +203,7 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
     static std::vector<std::string> tested;
     tested.clear();
-    files::watch_first_bytes(reader, "#", [](std::string_view line) {
+    files::watch_first_bytes(reader, "#", "m", [](std::string_view line) {
         tested.emplace_back(line);
         return line.find('!') != std::string_view::npos;
     });
@@ -210,12 +216,12 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     }
     files::close_text(reader);
     // The first line is read before anything is marked.
-    const std::vector<std::string> expected = {"#first", "#yes!", "\x1b[1;31m#ok!", "\x1b[1m\x1b[K!",
+    const std::vector<std::string> expected = {"#first", "#yes!", "\x1b[1;31m#ok!", "x\x1b[1m#mid!",
                                                near.substr(0, 255), "#last!"};
     EXPECT_EQ(got, expected);
-    const std::vector<std::string> expected_tested = {
-        "#no", "#yes!", "\x1b[1;31m#ok!", "\x1b[1m\x1b[K!", "\x1bno", far.substr(0, 255), near.substr(0, 255),
-        hidden.substr(0, 255), "#last!"};
+    // A "#" past byte 255 is not kept: that line is passed over untested.
+    const std::vector<std::string> expected_tested = {"#no",   "#yes!",           "\x1b[1;31m#ok!",    "x\x1b[1m#mid!",
+                                                      "xm#no", far.substr(0, 255), near.substr(0, 255), "#last!"};
     EXPECT_EQ(tested, expected_tested);
 }
 
