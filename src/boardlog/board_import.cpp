@@ -33,6 +33,10 @@ struct WorkRow {
     // board line finds its row without a string compare per row; 0 when the
     // title is shorter than that and matches nothing.
     std::uint32_t number = 0;
+    // Where the log goes on after the latest board line of the row
+    // (files::kNowhere before one), and whether the NAVO form was on there.
+    std::uint64_t after_line = files::kNowhere;
+    bool navo_after_line = false;
 };
 
 std::uint32_t number_of(std::string_view title) {
@@ -61,6 +65,8 @@ WorkCopy work;
 files::TextReader reader;
 FileReport failure;
 bool in_listing = false;
+// The row of the board line the last line examined was, or 0.
+int taken_row = 0;
 
 std::size_t place_of(std::uint32_t number) { return (number * 2654435761u) >> 24; }
 
@@ -257,6 +263,7 @@ void take_board_line(std::string_view line) {
         set_title(row, title);
         row.seen = true;
         if (row.number != number) index_rows();  // a shorter key took a longer title
+        taken_row = found;
         return;
     }
     if (work.count == kMaxBoards) {
@@ -269,6 +276,7 @@ void take_board_line(std::string_view line) {
     row.entry.search = false;
     row.seen = true;
     index_row(work.count);
+    taken_row = work.count;
 }
 
 // After a table header the very next line decides: its rule opens the
@@ -323,6 +331,7 @@ FileReport begin_board_import(std::string_view log_name) {
         work.rows[i].entry = settings.boards[i];
         work.rows[i].number = number_of(settings.boards[i].title);
         work.rows[i].seen = false;
+        work.rows[i].after_line = files::kNowhere;
     }
     index_rows();
     in_listing = false;
@@ -351,6 +360,27 @@ FileReport end_board_import() {
     return {};
 }
 
+// A listing shown again and again, or one that runs on and on, repeats its
+// lines: what the log holds from the end of a board's line up to the end of
+// the same board's next line is read once more when it follows once more.
+// Read from the same listing state, such a stretch does nothing the second
+// time: every board in it has its row (found by its full number, as no
+// 00h byte stands in it to shorten one), each row takes the text it already
+// has from the stretch's last line for it, and the markers leave the state
+// as the stretch found it. So the reader passes over its copies.
+void pass_over_copies(WorkRow& row) {
+    std::uint64_t here = files::line_place(reader);
+    if (row.navo_after_line == run_options.navo_mode) {
+        std::string_view stretch = files::bytes_since(reader, row.after_line);
+        if (!stretch.empty() && std::memchr(stretch.data(), 0, stretch.size()) == nullptr) {
+            files::skip_copies(reader, stretch);
+            here = files::line_place(reader);
+        }
+    }
+    row.after_line = here;
+    row.navo_after_line = run_options.navo_mode;
+}
+
 FileReport import_board_list(std::string_view log_name) {
     FileReport opened = begin_board_import(log_name);
     if (!opened.ok()) return opened;
@@ -361,7 +391,10 @@ FileReport import_board_list(std::string_view log_name) {
         if (!in_listing) files::skip_unwatched_lines(reader);
         if (!next_raw_line(raw)) break;
         if (!may_matter(raw, in_listing)) continue;
+        taken_row = 0;
         examine_log_line(raw);
+        // A board line leaves the listing as it was.
+        if (taken_row != 0) pass_over_copies(work.rows[taken_row]);
         if (run_options.navo_mode != navo_mode) {
             navo_mode = run_options.navo_mode;
             watch_outside_listing();

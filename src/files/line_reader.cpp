@@ -139,12 +139,20 @@ bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t
 }
 #endif
 
-// Marks the bytes of the last read; bits past them stay clear, and so do
-// the bits of the room in front.
+// Marks the bytes kept in the room in front (from the start of their first
+// word: the bits in front of them mean nothing) and those of the last read;
+// bits past them stay clear.
 void mark_read(R& r) {
+    std::size_t kept_from = r.start & ~std::size_t{63};
+    std::uint64_t carry = 1;
+    if (kept_from < R::kHead) {
+        Marks k{r.bytes + kept_from, r.ends + kept_from / 64, r.hits + kept_from / 64};
+        mark_blocks(k, r.watch, R::kHead - kept_from, carry);
+    } else {
+        carry = r.watch.is_after[static_cast<unsigned char>(r.before)] ? 1 : 0;
+    }
     Marks m{r.bytes + R::kHead, r.ends + kHeadWords, r.hits + kHeadWords};
     std::size_t full = r.count & ~std::size_t{63};
-    std::uint64_t carry = r.watch.is_after[static_cast<unsigned char>(r.before)] ? 1 : 0;
     r.has_sub = mark_blocks(m, r.watch, full, carry);
     if (full < r.count) r.has_sub |= mark_bytes(m, r.watch, full, r.count, carry);
 }
@@ -168,28 +176,34 @@ std::size_t find_stop(const R& r) { return line_end_from(r, r.pos); }
 
 std::size_t kept(std::size_t n) { return n < Line::capacity ? n : Line::capacity; }
 
-// Reads the next bytes behind the unfinished line (its first 255 bytes at
-// most go to `held` when it is longer), and marks them.
-bool refill(R& r) {
-    const char* rest = r.bytes + r.pos;
-    std::size_t partial = r.end - r.pos;
-    if (r.holding) {
-        partial = 0;
-    } else if (partial > Line::capacity) {
-        r.held.assign(std::string_view(rest, Line::capacity));
-        r.holding = true;
-        partial = 0;
-    }
+// Reads the next bytes behind those from `keep` on, which move to the room
+// in front, and marks them all.
+bool read_behind(R& r, std::size_t keep) {
+    std::size_t kept = r.end - keep;
+    std::size_t at = r.pos - keep;
     if (r.count > 0) r.before = r.bytes[R::kHead + r.count - 1];
-    std::memmove(r.bytes + R::kHead - partial, rest, partial);
+    r.read_offset += r.count;
+    std::memmove(r.bytes + R::kHead - kept, r.bytes + keep, kept);
+    r.start = R::kHead - kept;
     std::ptrdiff_t n = platform::read_some(r.file, r.bytes + R::kHead, R::kSize);
     r.count = n < 0 ? 0 : static_cast<std::size_t>(n);
     mark_read(r);
-    r.pos = R::kHead - partial;
+    r.pos = r.start + at;
     r.end = R::kHead + r.count;
     if (n < 0) return false;
     if (n == 0) r.at_eof = true;
     return true;
+}
+
+// Reads the next bytes behind the unfinished line (its first 255 bytes at
+// most go to `held` when it is longer).
+bool refill(R& r) {
+    if (!r.holding && r.end - r.pos > Line::capacity) {
+        r.held.assign(std::string_view(r.bytes + r.pos, Line::capacity));
+        r.holding = true;
+    }
+    if (r.holding) r.pos = r.end;
+    return read_behind(r, r.pos);
 }
 
 // The start of the last line that begins in the buffer after pos, or pos:
@@ -215,11 +229,11 @@ std::size_t last_line_start(const R& r) {
 bool open_text(TextReader& reader, std::string_view path) {
     close_text(reader);
     // The state only: the buffer and its bitmaps are filled by reading.
-    for (std::size_t k = 0; k < kHeadWords; ++k) reader.ends[k] = reader.hits[k] = 0;
-    reader.pos = reader.end = TextReader::kHead;
+    reader.pos = reader.end = reader.start = TextReader::kHead;
     reader.count = 0;
+    reader.read_offset = 0;
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
-    reader.has_sub = false;
+    reader.has_sub = reader.failed = false;
     reader.before = '\n';
     watch_first_bytes(reader, {}, {});
     char host[kHostPathBytes];
@@ -230,6 +244,7 @@ bool open_text(TextReader& reader, std::string_view path) {
 }
 
 ReadResult read_line_view(TextReader& r, std::string_view& line) {
+    if (r.failed) return ReadResult::Failed;
     if (r.stopped) return ReadResult::End;
     for (;;) {
         if (r.pending_cr && r.pos < r.end) {
@@ -367,6 +382,50 @@ void skip_unwatched_lines(TextReader& r) {
         if (stop == r.end || may_be_watched(r, start, stop)) break;
     }
     r.pos = start;
+}
+
+std::uint64_t line_place(const TextReader& r) {
+    if (r.pending_cr || r.holding || r.stopped || r.failed) return kNowhere;
+    return r.read_offset + r.pos - R::kHead;
+}
+
+std::string_view bytes_since(const TextReader& r, std::uint64_t place) {
+    std::uint64_t now = line_place(r);
+    if (place == kNowhere || now == kNowhere || place > now || now - place > r.pos - r.start) return {};
+    std::size_t n = static_cast<std::size_t>(now - place);
+    if (n > R::kMaxCopy) return {};
+    return {r.bytes + r.pos - n, n};
+}
+
+// The copies lie whole in the buffer, or reach past its end: then what is
+// there is compared, and the next read goes behind the last copy passed over
+// and what follows it.
+void skip_copies(TextReader& r, std::string_view block) {
+    std::size_t n = block.size();
+    if (n == 0 || n > R::kMaxCopy || block.data() + n != r.bytes + r.pos || line_place(r) == kNowhere) return;
+    for (;;) {
+        if (r.end - r.pos >= n) {
+            if (std::memcmp(r.bytes + r.pos, r.bytes + r.pos - n, n) != 0) return;
+            r.pos += n;
+            // A copy ends in a line end, as its model does; after a CR, an LF
+            // in front of the next copy belongs to it.
+            if (r.bytes[r.pos - 1] != '\r') continue;
+            if (r.pos == r.end) {
+                r.pending_cr = true;
+                return;
+            }
+            if (r.bytes[r.pos] == '\n') {
+                ++r.pos;
+                return;
+            }
+            continue;
+        }
+        if (r.at_eof || std::memcmp(r.bytes + r.pos, r.bytes + r.pos - n, r.end - r.pos) != 0) return;
+        if (!read_behind(r, r.pos - n)) {
+            r.failed = true;
+            return;
+        }
+    }
 }
 
 void close_text(TextReader& reader) { platform::close_file(reader.file); }

@@ -34,10 +34,14 @@ struct WatchSet {
 // ends), and watched bytes right after a line end or an `after` byte (the
 // places where a line the caller wants may begin). Finding a line end costs
 // a bit scan, not a byte loop. The room in front takes the unfinished line
-// of the read before; it never holds a line end, so its bits are always
-// clear.
+// of the read before, or what skip_copies compares; what it keeps is marked
+// with the read.
 struct TextReader {
-    static constexpr std::size_t kHead = 256;
+    // The longest run of bytes that skip_copies passes over copies of.
+    static constexpr std::size_t kMaxCopy = 1 << 14;
+    // Room for an unfinished line, or for a run that skip_copies compares
+    // and what of its next copy there is.
+    static constexpr std::size_t kHead = 2 * kMaxCopy;
     static constexpr std::size_t kSize = 1 << 16;  // bytes read at a time
     static constexpr std::size_t kSpan = kHead + kSize;
     static constexpr std::size_t kWords = kSpan / 64;
@@ -45,11 +49,14 @@ struct TextReader {
     std::size_t pos = 0;        // next byte of `bytes` not yet taken
     std::size_t end = 0;        // end of the bytes read
     std::size_t count = 0;      // bytes of the last read, from bytes + kHead on
+    std::size_t start = kHead;  // first byte of `bytes` kept from the reads before
+    std::uint64_t read_offset = 0;  // where in the file the last read began
     bool at_eof = false;        // the host has nothing more to give
     bool stopped = false;       // a 1Ah byte was met
     bool pending_cr = false;    // the last line ended in CR at the end of a read
     bool holding = false;       // `held` has the kept start of an over-long line
     bool has_sub = false;       // the last read holds a 1Ah byte
+    bool failed = false;        // a read failed while passing over copies
     char before = '\n';         // the byte read before the last read (a line end at the start)
     Line held;
     WatchSet watch;
@@ -76,6 +83,20 @@ ReadResult read_line(TextReader& reader, Line& line);
 void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after,
                        LineTest test = nullptr);
 void skip_unwatched_lines(TextReader& reader);
+
+// Where the reader stands, as a count of bytes from the start of the file,
+// when that is a line start: kNowhere after a CR at the end of a read (the
+// next line may begin one byte later) and after the end.
+inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
+std::uint64_t line_place(const TextReader& reader);
+// The bytes from `place` up to the reader's place, when the buffer still
+// holds them and they are at most kMaxCopy; empty otherwise.
+std::string_view bytes_since(const TextReader& reader, std::uint64_t place);
+// A caller that read `block` (from bytes_since) line by line, and knows that
+// reading it once more would change nothing, passes over the whole copies of
+// it that follow one after another, as reading them would. A read that fails
+// meanwhile is the next read_line_view's failure.
+void skip_copies(TextReader& reader, std::string_view block);
 void close_text(TextReader& reader);
 
 }  // namespace files
