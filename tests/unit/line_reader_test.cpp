@@ -234,4 +234,43 @@ TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
     skip_through(f, dir.file("lines.txt"), "#", nullptr, f.lines.size() / 4, "a\x82");
 }
 
+// A run read line by line, then passed over in its copies: reading goes on
+// with the first line that is not part of a whole copy, as reading every
+// line would, also across reads and after a copy that ends in a CR.
+TEST(LineReader, PassesOverCopiesOfWhatWasRead) {
+    const std::string wide(1000, 'w');  // copies across several reads
+    struct Case {
+        const char* what;
+        std::string block;
+        std::size_t lines_in_block;
+        std::string after;  // follows the copies
+        std::vector<std::string> rest;
+    } cases[] = {
+        {"copies, then another line", "a\r\nb\r\n", 2, "c\r\n", {"c"}},
+        {"the LF after the last copy's CR is its line end", "a\r\nb\r", 2, "\nc\r\n", {"c"}},
+        {"lone CR ends", "a\rb\r", 2, "c", {"c"}},
+        {"a copy cut short", "a\nb\n", 2, "a\nx\n", {"a", "x"}},
+        {"wide copies over several reads", wide + "\n" + wide + "\r\n", 2, wide + "\n" + "y\n", {wide.substr(0, 255), "y"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string bytes;
+        for (int i = 0; i < 300; ++i) bytes += c.block;
+        dir.write("t.txt", bytes + c.after);
+        static files::TextReader reader;
+        ASSERT_TRUE(files::open_text(reader, dir.file("t.txt"))) << c.what;
+        std::string_view line;
+        std::uint64_t start = files::line_place(reader);
+        for (std::size_t n = 0; n < c.lines_in_block; ++n)
+            ASSERT_EQ(files::read_line_view(reader, line), files::ReadResult::Line) << c.what;
+        std::string_view block = files::bytes_since(reader, start);
+        ASSERT_EQ(block, c.block) << c.what;
+        files::skip_copies(reader, block);
+        std::vector<std::string> rest;
+        while (files::read_line_view(reader, line) == files::ReadResult::Line) rest.emplace_back(line);
+        files::close_text(reader);
+        EXPECT_EQ(rest, c.rest) << c.what;
+    }
+}
+
 }  // namespace
