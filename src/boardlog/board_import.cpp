@@ -178,16 +178,21 @@ bool may_begin_with(std::string_view known, bool open, std::string_view start) {
 }
 
 // The bytes that a line that can change anything begins with, outside a
-// listing [0] and inside one [1].
+// listing [0] and inside one [1]; `whole` when such a rule is that byte
+// alone (a board line's "#"), so that the byte decides.
 struct FirstBytes {
     bool in[2][256] = {};
+    bool whole[2][256] = {};
 };
 
 constexpr FirstBytes kFirstBytes = [] {
     FirstBytes f;
     for (int inside = 0; inside < 2; ++inside)
-        for (const LineRule& rule : kLineRules)
-            if (can_change(rule.effect, inside != 0)) f.in[inside][static_cast<unsigned char>(rule.start[0])] = true;
+        for (const LineRule& rule : kLineRules) {
+            if (!can_change(rule.effect, inside != 0)) continue;
+            f.in[inside][static_cast<unsigned char>(rule.start[0])] = true;
+            if (rule.start.size() == 1) f.whole[inside][static_cast<unsigned char>(rule.start[0])] = true;
+        }
     return f;
 }();
 
@@ -217,8 +222,9 @@ bool may_matter(std::string_view line, bool in_listing) {
     // Past the NAVO form's byte an ESC hides what follows; an ESC that the
     // removal leaves at the start begins no rule.
     if (line[i] == kEsc) return i != at;
-    return kFirstBytes.in[in_listing][static_cast<unsigned char>(line[i])] &&
-           may_begin_rule(line.substr(i), in_listing);
+    unsigned char first = static_cast<unsigned char>(line[i]);
+    return kFirstBytes.whole[in_listing][first] ||
+           (kFirstBytes.in[in_listing][first] && may_begin_rule(line.substr(i), in_listing));
 }
 
 bool may_matter_outside_listing(std::string_view line) { return may_matter(line, false); }

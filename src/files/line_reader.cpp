@@ -92,17 +92,29 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
     }
     const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
     const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
+    // A few watched bytes (the import watches one or three) take a compare
+    // each; more take the tables. Four compares, the spare ones repeating a
+    // byte, and four for the `after` bytes, the spare ones an LF.
+    bool few = w.count <= 4;
+    __m256i watched_of[4], afters_of[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+        watched_of[k] = _mm256_set1_epi8(w.count == 0 ? '\n' : w.watched[k < w.count ? k : 0]);
+        afters_of[k] = _mm256_set1_epi8(k < w.after_count ? w.after[k] : '\n');
+    }
     auto unmarked = [&](__m256i v) __attribute__((target("avx2"))) {
+        if (few) {
+            __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, watched_of[0]), _mm256_cmpeq_epi8(v, watched_of[1])),
+                                          _mm256_or_si256(_mm256_cmpeq_epi8(v, watched_of[2]), _mm256_cmpeq_epi8(v, watched_of[3])));
+            return _mm256_cmpeq_epi8(hit, zero);
+        }
         __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
         __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
         return _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero);
     };
-    // The `after` bytes, one compare each (there are few), over the line ends.
-    __m256i afters_of[sizeof w.after];
-    for (std::size_t k = 0; k < w.after_count; ++k) afters_of[k] = _mm256_set1_epi8(w.after[k]);
     auto with_afters = [&](__m256i v, __m256i ends) __attribute__((target("avx2"))) {
-        for (std::size_t k = 0; k < w.after_count; ++k) ends = _mm256_or_si256(ends, _mm256_cmpeq_epi8(v, afters_of[k]));
-        return ends;
+        __m256i a = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[0]), _mm256_cmpeq_epi8(v, afters_of[1]));
+        __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[2]), _mm256_cmpeq_epi8(v, afters_of[3]));
+        return _mm256_or_si256(ends, _mm256_or_si256(a, b));
     };
     __m256i subs = zero;
     for (std::size_t block = 0; block < n; block += 64) {
@@ -115,11 +127,9 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         std::uint64_t ends = bits_avx2(ea, eb);
         std::uint64_t watched = ~bits_avx2(unmarked(a), unmarked(b));
         m.ends[block / 64] = ends;
-        // Most blocks hold no watched byte, and then where the `after` bytes
-        // are does not matter; only the last byte's carries over.
-        m.hits[block / 64] =
-            watched == 0 ? 0 : hits_of(bits_avx2(with_afters(a, ea), with_afters(b, eb)), watched, carry);
-        carry = w.is_after[static_cast<unsigned char>(m.data[block + 63])] ? 1 : 0;
+        std::uint64_t afters = bits_avx2(with_afters(a, ea), with_afters(b, eb));
+        m.hits[block / 64] = hits_of(afters, watched, carry);
+        carry = afters >> 63;
     }
     return !_mm256_testz_si256(subs, subs);
 }
@@ -129,9 +139,10 @@ bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
+    // The tables take bytes below 80h only.
     bool ascii = true;
     for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.watched[k]) < 0x80;
-    return avx2 && ascii ? mark_blocks_avx2(m, w, n, carry) : mark_blocks_bytes(m, w, n, carry);
+    return avx2 && (ascii || w.count <= 4) ? mark_blocks_avx2(m, w, n, carry) : mark_blocks_bytes(m, w, n, carry);
 }
 #else
 bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
