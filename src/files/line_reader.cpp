@@ -26,6 +26,13 @@ using R = TextReader;
 constexpr std::size_t kHeadWords = R::kHead / 64;
 static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
 
+// A watched byte right after a line end or an `after` byte may begin what
+// the caller keeps of a line. `carry` is the bit of the byte before the
+// block in `afters` (line ends and `after` bytes).
+std::uint64_t hits_of(std::uint64_t afters, std::uint64_t watched, std::uint64_t carry) {
+    return ((afters << 1) | carry) & watched;
+}
+
 // Bitmaps of `data`, starting on a word: the output of a mark.
 struct Marks {
     const char* data;
@@ -34,9 +41,10 @@ struct Marks {
 };
 
 // Marks bytes [from, to) of the data, to - from at most 64, one word; true
-// when they hold a 1Ah.
-bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to) {
-    std::uint64_t ends = 0, watched = 0;
+// when they hold a 1Ah. `carry` goes in as the bit of the byte before and
+// comes out as that of the last byte.
+bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t& carry) {
+    std::uint64_t ends = 0, afters = 0, watched = 0;
     bool sub = false;
     for (std::size_t i = from; i < to; ++i) {
         std::uint64_t bit = std::uint64_t{1} << (i - from);
@@ -46,17 +54,19 @@ bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t
             ends |= bit;
             sub = true;
         }
+        if (w.is_after[c]) afters |= bit;
         if (w.is_watched[c]) watched |= bit;
     }
     m.ends[from / 64] = ends;
-    m.hits[from / 64] = watched;
+    m.hits[from / 64] = hits_of(afters, watched, carry);
+    carry = (afters >> (to - from - 1)) & 1;
     return sub;
 }
 
 // Marks the whole 64-byte blocks of data[0, n).
-bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n) {
+bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
     bool sub = false;
-    for (std::size_t block = 0; block < n; block += 64) sub |= mark_bytes(m, w, block, block + 64);
+    for (std::size_t block = 0; block < n; block += 64) sub |= mark_bytes(m, w, block, block + 64, carry);
     return sub;
 }
 
@@ -69,9 +79,11 @@ __attribute__((target("avx2"))) std::uint64_t bits_avx2(__m256i a, __m256i b) {
 // `Compares` watched bytes (the import watches one or three) take a compare
 // each; with 0, any number of them below 80h take two nibble tables: a byte
 // is watched when the bit of its high nibble is set in the entry of its low
-// nibble. Bytes from 80h up have a high nibble whose bit is 0 there.
+// nibble. Bytes from 80h up have a high nibble whose bit is 0 there. The
+// `after` bytes take a compare each, up to four (the spare ones an LF).
 template <std::size_t Compares>
-__attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n) {
+__attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
+                                                      std::uint64_t& carry) {
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), sub = _mm256_set1_epi8('\x1a');
     const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
     alignas(32) unsigned char low_table[32] = {}, high_table[32] = {};
@@ -83,8 +95,9 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
     }
     const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
     const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
-    __m256i each[Compares == 0 ? 1 : Compares];
+    __m256i each[Compares == 0 ? 1 : Compares], afters_of[4];
     for (std::size_t k = 0; k < Compares; ++k) each[k] = _mm256_set1_epi8(w.watched[k]);
+    for (std::size_t k = 0; k < 4; ++k) afters_of[k] = _mm256_set1_epi8(k < w.after_count ? w.after[k] : '\n');
     auto watched = [&](__m256i v) __attribute__((target("avx2"))) {
         if constexpr (Compares != 0) {
             __m256i hit = _mm256_cmpeq_epi8(v, each[0]);
@@ -95,6 +108,11 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
         return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero), _mm256_cmpeq_epi8(zero, zero));
     };
+    auto with_afters = [&](__m256i v, __m256i ends) __attribute__((target("avx2"))) {
+        __m256i a = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[0]), _mm256_cmpeq_epi8(v, afters_of[1]));
+        __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[2]), _mm256_cmpeq_epi8(v, afters_of[3]));
+        return _mm256_or_si256(ends, _mm256_or_si256(a, b));
+    };
     __m256i subs = zero;
     for (std::size_t block = 0; block < n; block += 64) {
         __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block));
@@ -104,32 +122,36 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         __m256i eb = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, lf)), sb);
         subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
         m.ends[block / 64] = bits_avx2(ea, eb);
-        m.hits[block / 64] = bits_avx2(watched(a), watched(b));
+        std::uint64_t afters = bits_avx2(with_afters(a, ea), with_afters(b, eb));
+        m.hits[block / 64] = hits_of(afters, bits_avx2(watched(a), watched(b)), carry);
+        carry = afters >> 63;
     }
     return !_mm256_testz_si256(subs, subs);
 }
 
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n) {
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
     if (avx2) {
         switch (w.count) {
-        case 1: return mark_blocks_avx2<1>(m, w, n);
-        case 2: return mark_blocks_avx2<2>(m, w, n);
-        case 3: return mark_blocks_avx2<3>(m, w, n);
+        case 1: return mark_blocks_avx2<1>(m, w, n, carry);
+        case 2: return mark_blocks_avx2<2>(m, w, n, carry);
+        case 3: return mark_blocks_avx2<3>(m, w, n, carry);
         default: break;
         }
         // The tables take bytes below 80h only.
         bool ascii = true;
         for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.watched[k]) < 0x80;
-        if (ascii) return mark_blocks_avx2<0>(m, w, n);
+        if (ascii) return mark_blocks_avx2<0>(m, w, n, carry);
     }
-    return mark_blocks_bytes(m, w, n);
+    return mark_blocks_bytes(m, w, n, carry);
 }
 #else
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n) { return mark_blocks_bytes(m, w, n); }
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
+    return mark_blocks_bytes(m, w, n, carry);
+}
 #endif
 
 // Marks the bytes kept in the room in front (from the start of their first
@@ -137,14 +159,17 @@ bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n) { return mark
 // bits past them stay clear.
 void mark_read(R& r) {
     std::size_t kept_from = r.start & ~std::size_t{63};
+    std::uint64_t carry = 1;
     if (kept_from < R::kHead) {
         Marks k{r.bytes + kept_from, r.ends + kept_from / 64, r.hits + kept_from / 64};
-        mark_blocks(k, r.watch, R::kHead - kept_from);
+        mark_blocks(k, r.watch, R::kHead - kept_from, carry);
+    } else {
+        carry = r.watch.is_after[static_cast<unsigned char>(r.before)] ? 1 : 0;
     }
     Marks m{r.bytes + R::kHead, r.ends + kHeadWords, r.hits + kHeadWords};
     std::size_t full = r.count & ~std::size_t{63};
-    r.has_sub = mark_blocks(m, r.watch, full);
-    if (full < r.count) r.has_sub |= mark_bytes(m, r.watch, full, r.count);
+    r.has_sub = mark_blocks(m, r.watch, full, carry);
+    if (full < r.count) r.has_sub |= mark_bytes(m, r.watch, full, r.count, carry);
 }
 
 bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
@@ -171,6 +196,7 @@ std::size_t kept(std::size_t n) { return n < Line::capacity ? n : Line::capacity
 bool read_behind(R& r, std::size_t keep) {
     std::size_t kept = r.end - keep;
     std::size_t at = r.pos - keep;
+    if (r.count > 0) r.before = r.bytes[R::kHead + r.count - 1];
     r.read_offset += r.count;
     std::memmove(r.bytes + R::kHead - kept, r.bytes + keep, kept);
     r.start = R::kHead - kept;
@@ -223,6 +249,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.read_offset = 0;
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
     reader.has_sub = reader.failed = false;
+    reader.before = '\n';
     watch_first_bytes(reader, {}, {});
     char host[kHostPathBytes];
     if (!resolve_path(path, host, sizeof host)) return false;
@@ -299,32 +326,29 @@ void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::st
 
 namespace {
 
-// The first watched byte in [from, limit) that stands right after a line
-// end or an `after` byte, or at `line` (a line start, whose byte before may
-// be no byte of the file); limit when there is none.
-std::size_t next_watched_start(const R& r, std::size_t line, std::size_t from, std::size_t limit) {
-    if (from >= limit) return limit;
-    std::size_t word = from / 64;
-    std::size_t last = (limit - 1) / 64;
-    std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (from % 64));
-    for (;;) {
-        for (; m != 0; m &= m - 1) {
-            std::size_t i = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
-            if (i >= limit) return limit;
-            if (i == line || r.watch.is_after[static_cast<unsigned char>(r.bytes[i - 1])]) return i;
-        }
-        if (++word > last) return limit;
-        m = r.hits[word];
+// Whether a watched byte stands among the first 255 bytes of the line
+// [at, stop) at its start or right after an `after` byte. The marks tell,
+// unless the line begins in the room in front, before them.
+bool has_watched_start(const R& r, std::size_t at, std::size_t stop) {
+    std::size_t limit = at + kept(stop - at);
+    if (at >= R::kHead) {
+        std::size_t word = at / 64;
+        std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (at % 64));
+        while (m == 0 && (word + 1) * 64 < limit) m = r.hits[++word];
+        return m != 0 && word * 64 + static_cast<std::size_t>(__builtin_ctzll(m)) < limit;
     }
+    for (std::size_t i = at; i < limit; ++i)
+        if (r.watch.is_watched[static_cast<unsigned char>(r.bytes[i])] &&
+            (i == at || r.watch.is_after[static_cast<unsigned char>(r.bytes[i - 1])]))
+            return true;
+    return false;
 }
 
-// Whether the caller may want the line [at, stop): a watched byte stands
-// among its first 255 bytes at its start or right after an `after` byte,
-// and the caller's test, if any, takes the line.
+// Whether the caller may want the line [at, stop): it has a watched start,
+// and the caller's test, if any, takes it.
 bool may_be_watched(const R& r, std::size_t at, std::size_t stop) {
-    std::size_t limit = at + kept(stop - at);
-    if (next_watched_start(r, at, at, limit) == limit) return false;
-    return r.watch.test == nullptr || r.watch.test(std::string_view(r.bytes + at, limit - at));
+    if (!has_watched_start(r, at, stop)) return false;
+    return r.watch.test == nullptr || r.watch.test(std::string_view(r.bytes + at, kept(stop - at)));
 }
 
 // The start of the line that holds byte `at`: right after the last line end
@@ -342,31 +366,35 @@ std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
 
 }  // namespace
 
-// Every line between a line start and the line that holds the next watched
-// byte that may begin what the caller keeps of a line is whole and of no
-// interest, so the skip can move straight to that line, and on past it when
-// that byte lies beyond what is kept of it or the caller's test turns it
-// down. Only whole lines of the buffer are passed over; the rest, and any
-// read with a 1Ah in it, is left to read_line_view.
+// Every line between a line start and the line that holds the next marked
+// byte is whole and unwatched, so the skip can move straight to that line,
+// and on past it when it is not watched after all or the caller's test turns
+// it down. The line the skip starts on may reach back before the marks of
+// the last read: it is judged on its own. Only whole lines of the buffer are
+// passed over; the rest, and any read with a 1Ah in it, is left to
+// read_line_view.
 void skip_unwatched_lines(TextReader& r) {
     if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
     std::size_t start = r.pos;
     std::size_t stop = line_end_from(r, start);
     if (stop == r.end || may_be_watched(r, start, stop)) return;
+    std::size_t last = (r.end - 1) / 64;
     for (;;) {
+        // Marks from the byte after the line end on.
         std::size_t from = stop + 1;
-        std::size_t hit = next_watched_start(r, from, from, r.end);
-        if (hit == r.end) {
-            r.pos = last_line_start(r);
-            return;
+        std::size_t word = from / 64;
+        std::uint64_t m = word > last ? 0 : r.hits[word] & (~std::uint64_t{0} << (from % 64));
+        while (m == 0) {
+            if (++word > last) {
+                r.pos = last_line_start(r);
+                return;
+            }
+            m = r.hits[word];
         }
-        // No watched byte stands at a line start between `from` and the hit.
+        std::size_t hit = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
         start = line_start_of(r, from, hit);
         stop = line_end_from(r, hit);
-        if (stop == r.end) break;
-        if (hit - start < Line::capacity &&
-            (r.watch.test == nullptr || r.watch.test(std::string_view(r.bytes + start, kept(stop - start)))))
-            break;
+        if (stop == r.end || may_be_watched(r, start, stop)) break;
     }
     r.pos = start;
 }

@@ -31,9 +31,9 @@ struct WatchSet {
 };
 
 // Each read is marked in bitmaps (one bit per byte): CR, LF and 1Ah (line
-// ends), and watched bytes (`hits`; those right after a line end or an
-// `after` byte are where a line the caller wants may begin). Finding a line
-// end costs a bit scan, not a byte loop. The room in front takes the unfinished line
+// ends), and watched bytes right after a line end or an `after` byte (the
+// places where a line the caller wants may begin). Finding a line end costs
+// a bit scan, not a byte loop. The room in front takes the unfinished line
 // of the read before, or what skip_copies compares; what it keeps is marked
 // with the read.
 struct TextReader {
@@ -57,6 +57,7 @@ struct TextReader {
     bool holding = false;       // `held` has the kept start of an over-long line
     bool has_sub = false;       // the last read holds a 1Ah byte
     bool failed = false;        // a read failed while passing over copies
+    char before = '\n';         // the byte read before the last read (a line end at the start)
     Line held;
     WatchSet watch;
     std::uint64_t ends[kWords];
