@@ -199,12 +199,28 @@ constexpr FirstBytes kFirstBytes = [] {
 // Whether the cleaned line, which begins with `rest` up to its next ESC,
 // can begin with a rule of the listing state. Out of line: few lines get
 // this far.
+// The rules that can change anything, outside a listing [0] and inside one
+// [1], without the one-byte rule (the first byte decides that one).
+struct RuleStarts {
+    std::string_view start[2][std::size(kLineRules)];
+    std::size_t count[2] = {};
+};
+
+constexpr RuleStarts kRuleStarts = [] {
+    RuleStarts r;
+    for (int inside = 0; inside < 2; ++inside)
+        for (const LineRule& rule : kLineRules)
+            if (can_change(rule.effect, inside != 0) && rule.start.size() > 1)
+                r.start[inside][r.count[inside]++] = rule.start;
+    return r;
+}();
+
 [[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
     std::size_t next_esc = rest.substr(0, kLongestRule).find(kEsc);
     bool open = next_esc != std::string_view::npos;
     std::string_view known = rest.substr(0, next_esc);
-    for (const LineRule& rule : kLineRules)
-        if (can_change(rule.effect, in_listing) && may_begin_with(known, open, rule.start)) return true;
+    for (std::size_t k = 0; k < kRuleStarts.count[in_listing]; ++k)
+        if (may_begin_with(known, open, kRuleStarts.start[in_listing][k])) return true;
     return false;
 }
 
