@@ -215,13 +215,34 @@ constexpr RuleStarts kRuleStarts = [] {
     return r;
 }();
 
-[[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
-    std::size_t next_esc = rest.substr(0, kLongestRule).find(kEsc);
-    bool open = next_esc != std::string_view::npos;
-    std::string_view known = rest.substr(0, next_esc);
+bool may_begin_a_rule(std::string_view known, bool open, bool in_listing) {
     for (std::size_t k = 0; k < kRuleStarts.count[in_listing]; ++k)
         if (may_begin_with(known, open, kRuleStarts.start[in_listing][k])) return true;
     return false;
+}
+
+[[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
+    rest = rest.substr(0, Line::capacity);
+    std::size_t next_esc = rest.substr(0, kLongestRule).find(kEsc);
+    if (next_esc == std::string_view::npos) return may_begin_a_rule(rest.substr(0, kLongestRule), false, in_listing);
+    if (!may_begin_a_rule(rest.substr(0, next_esc), true, in_listing)) return false;
+    // A colour sequence goes whole and nothing else with it: the removal
+    // takes out the first "\e[" up to the next "m", and that is where every
+    // sequence in front of it has gone and its own "m" stands. What follows
+    // is read on; any other ESC hides what the removal leaves. (A colour
+    // change amid a marker's text: the marker's line may matter after all.)
+    char cleaned[kLongestRule];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rest.size() && n < kLongestRule;) {
+        if (rest[i] != kEsc) {
+            cleaned[n++] = rest[i++];
+            continue;
+        }
+        std::size_t end = colour_sequence_end(rest, i);
+        if (end == i) return may_begin_a_rule(std::string_view(cleaned, n), true, in_listing);
+        i = end;
+    }
+    return may_begin_a_rule(std::string_view(cleaned, n), false, in_listing);
 }
 
 // Most lines of a capture are chat and menus. What the escape removal
