@@ -289,14 +289,22 @@ bool is_board_line(std::string_view line) {
     return line.size() >= 5 && starts_with(line, kBoardLineStart) && line.find(' ') == 4;
 }
 
+// The title of the last board line taken.
+Line taken_title;
+
+void take_title(std::string_view title);
+
 void take_board_line(std::string_view line) {
     std::size_t p = last_pos(boardlog_text::title_end_mark, line);
     std::string_view cut = p > kEarliestTitleEnd ? line.substr(0, p - 1) : line.substr(0, kTitleBytes);
     if (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);  // one blank only
     // The title's number goes into the compiled macro, which ends a value at
     // a 00h byte.
-    Line title = without_nul_bytes(cut);
+    taken_title = without_nul_bytes(cut);
+    take_title(taken_title);
+}
 
+void take_title(std::string_view title) {
     // The row is matched by the title as it is kept, without its 00h bytes:
     // a key taken before they went would match no row, and each showing of
     // the board would add one.
@@ -424,7 +432,37 @@ void pass_over_copies(WorkRow& row) {
     row.navo_after_line = run_options.navo_mode;
 }
 
+// A host shows its listing again and again, with a session between the
+// showings: the same board lines come back as they were. What a board line
+// comes to, read in a listing, depends on its bytes and the NAVO form alone;
+// the last ones met are kept by their bytes, so that a line met again skips
+// the escape removal and the cut.
+struct KnownLine {
+    Line raw;
+    bool navo = false;
+    bool used = false;
+    Text<kTitleBytes> title;
+};
+KnownLine known_lines[256];
+
+KnownLine& known_place(std::string_view raw) {
+    std::uint64_t h = raw.size();
+    std::size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15u;
+    }
+    for (; i < raw.size(); ++i) h = (h ^ static_cast<unsigned char>(raw[i])) * 0x9E3779B97F4A7C15u;
+    return known_lines[h >> 56];
+}
+
+bool is_known(const KnownLine& k, std::string_view raw) {
+    return k.used && k.navo == run_options.navo_mode && k.raw.view() == raw;
+}
+
 FileReport import_board_list(std::string_view log_name) {
+    for (KnownLine& k : known_lines) k.used = false;
     FileReport opened = begin_board_import(log_name);
     if (!opened.ok()) return opened;
     watch_outside_listing();
@@ -433,9 +471,20 @@ FileReport import_board_list(std::string_view log_name) {
     for (;;) {
         if (!in_listing) files::skip_unwatched_lines(reader);
         if (!next_raw_line(raw)) break;
-        if (!may_matter(raw, in_listing)) continue;
         taken_row = 0;
-        examine_log_line(raw);
+        KnownLine* known = in_listing ? &known_place(raw) : nullptr;
+        if (known != nullptr && is_known(*known, raw)) {
+            take_title(known->title);
+        } else {
+            if (!may_matter(raw, in_listing)) continue;
+            examine_log_line(raw);
+            if (known != nullptr && taken_row != 0) {
+                known->raw = raw;
+                known->navo = run_options.navo_mode;
+                known->title = taken_title;
+                known->used = true;
+            }
+        }
         // A board line leaves the listing as it was.
         if (taken_row != 0) pass_over_copies(work.rows[taken_row]);
         if (run_options.navo_mode != navo_mode) {
