@@ -434,12 +434,12 @@ void pass_over_copies(WorkRow& row) {
 
 // A host shows its listing again and again, with a session between the
 // showings: the same board lines come back as they were. What a board line
-// comes to, read in a listing, depends on its bytes and the NAVO form alone;
-// the last ones met are kept by their bytes, so that a line met again skips
-// the escape removal and the cut.
+// comes to, read in a listing, depends on its bytes alone (one that begins
+// with the NAVO form's byte is a board line only once that form is on, which
+// it then stays); the last ones met are kept by their bytes, so that a line
+// met again skips the escape removal and the cut.
 struct KnownLine {
     Line raw;
-    bool navo = false;
     bool used = false;
     Text<kTitleBytes> title;
 };
@@ -458,7 +458,7 @@ KnownLine& known_place(std::string_view raw) {
 }
 
 bool is_known(const KnownLine& k, std::string_view raw) {
-    return k.used && k.navo == run_options.navo_mode && k.raw.view() == raw;
+    return k.used && k.raw.view() == raw;
 }
 
 FileReport import_board_list(std::string_view log_name) {
@@ -480,7 +480,6 @@ FileReport import_board_list(std::string_view log_name) {
             examine_log_line(raw);
             if (known != nullptr && taken_row != 0) {
                 known->raw = raw;
-                known->navo = run_options.navo_mode;
                 known->title = taken_title;
                 known->used = true;
             }
