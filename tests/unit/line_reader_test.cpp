@@ -245,17 +245,20 @@ TEST(LineReader, PassesOverCopiesOfWhatWasRead) {
         std::size_t lines_in_block;
         std::string after;  // follows the copies
         std::vector<std::string> rest;
+        int copies = 300;
     } cases[] = {
         {"copies, then another line", "a\r\nb\r\n", 2, "c\r\n", {"c"}},
         {"the LF after the last copy's CR is its line end", "a\r\nb\r", 2, "\nc\r\n", {"c"}},
         {"lone CR ends", "a\rb\r", 2, "c", {"c"}},
         {"a copy cut short", "a\nb\n", 2, "a\nx\n", {"a", "x"}},
         {"wide copies over several reads", wide + "\n" + wide + "\r\n", 2, wide + "\n" + "y\n", {wide.substr(0, 255), "y"}},
+        // The last copy's CR ends the first read; the LF begins the next.
+        {"a CR at the end of a read", "a\r", 1, "\nc\r\n", {"c"}, static_cast<int>(files::TextReader::kSize / 2)},
     };
     for (const Case& c : cases) {
         TempDir dir;
         std::string bytes;
-        for (int i = 0; i < 300; ++i) bytes += c.block;
+        for (int i = 0; i < c.copies; ++i) bytes += c.block;
         dir.write("t.txt", bytes + c.after);
         static files::TextReader reader;
         ASSERT_TRUE(files::open_text(reader, dir.file("t.txt"))) << c.what;
