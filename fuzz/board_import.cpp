@@ -3,7 +3,7 @@
 // most 100 rows, no two with the same board number, each a non-empty title;
 // and it ends exactly as the same import ends when it examines every line of
 // the log (the reference) instead of passing over the lines that look as if
-// they cannot matter. The first input byte gives the number of boards
+// they cannot matter and the copies of listing lines it has just read. The first input byte gives the number of boards
 // already in the list (some searched, some with a password) and the NAVO
 // mode; the rest is the log.
 #include <cstdio>

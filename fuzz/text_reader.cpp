@@ -4,10 +4,9 @@
 // the rest, so that the rest lands on that edge. The second chooses the
 // bytes watched for and, line by line, whether the line is taken as a copy
 // or a view and whether unwatched lines are skipped first: a skip may pass
-// over lines whose first byte past their opening colours is not watched (an
-// empty line has none) or that the caller's test turns down (here the same
-// rule, so that lines whose colours end in another ESC are tested), and
-// never over any other.
+// over lines with no watched byte at their start or right after an "m", "J"
+// or "*", and those that the caller's test turns down (here: the line's first
+// byte past its opening colours is not watched), and never over any other.
 #include "files/line_reader.h"
 #include "fuzz/harness.h"
 #include "text/text.h"
@@ -80,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static files::TextReader reader;
     if (!files::open_text(reader, path)) fuzz::fail("cannot open the scratch file");
     current_set = set;
-    files::watch_first_bytes(reader, set, first_byte_past_colours_watched);
+    files::watch_first_bytes(reader, set, kStripAnsiEnds, first_byte_past_colours_watched);
     bool skipped = false;
     for (unsigned turn = 0;; ++turn) {
         bool bit = (pattern >> (turn % 5)) & 1;

@@ -34,6 +34,10 @@ struct WorkRow {
     // board line finds its row without a string compare per row; 0 when the
     // title is shorter than that and matches nothing.
     std::uint32_t number = 0;
+    // Where the log goes on after the latest board line of the row
+    // (files::kNowhere before one), and whether the NAVO form was on there.
+    std::uint64_t after_line = files::kNowhere;
+    bool navo_after_line = false;
 };
 
 std::uint32_t number_of(std::string_view title) {
@@ -63,6 +67,8 @@ files::TextReader reader;
 std::string_view log_path;  // the name the import was given, for its report
 FileReport failure;
 bool in_listing = false;
+// The row of the board line the last line examined was, or 0.
+int taken_row = 0;
 
 std::size_t place_of(std::uint32_t number) { return (number * 2654435761u) >> 24; }
 
@@ -84,6 +90,21 @@ void index_row(int row) {
         at = (at + 1) % sizeof work.by_number;
     }
     work.by_number[at] = static_cast<std::uint8_t>(row);
+}
+
+void index_rows() {
+    std::memset(work.by_number, 0, sizeof work.by_number);
+    for (int i = 1; i <= work.count; ++i) index_row(i);
+}
+
+// The first row whose title begins with the key, the first 4 bytes of the
+// title a board line gives, or 0. Only a number with a 00h byte in it (which
+// the title loses) gives a shorter key; such a key is looked for row by row.
+int find_row_of(std::string_view title) {
+    if (title.size() >= 4) return find_row(number_of(title));
+    for (int i = 1; i <= work.count; ++i)
+        if (starts_with(work.rows[i].entry.title, title)) return i;
+    return 0;
 }
 
 // Ends the reading with a failure that end_board_import returns: nothing
@@ -130,6 +151,12 @@ constexpr LineRule kLineRules[] = {
     {boardlog_text::navo_rule, Effect::Close},          {kBoardLineStart, Effect::BoardLine},
 };
 
+constexpr std::size_t kLongestRule = [] {
+    std::size_t n = 0;
+    for (const LineRule& rule : kLineRules) n = rule.start.size() > n ? rule.start.size() : n;
+    return n;
+}();
+
 // Outside a listing only a start marker or a table header changes the
 // state; inside one a start marker changes nothing, but a header still takes
 // the line after it.
@@ -153,29 +180,71 @@ bool may_begin_with(std::string_view known, bool open, std::string_view start) {
 }
 
 // The bytes that a line that can change anything begins with, outside a
-// listing [0] and inside one [1].
+// listing [0] and inside one [1]; `whole` when such a rule is that byte
+// alone (a board line's "#"), so that the byte decides.
 struct FirstBytes {
     bool in[2][256] = {};
+    bool whole[2][256] = {};
 };
 
 constexpr FirstBytes kFirstBytes = [] {
     FirstBytes f;
     for (int inside = 0; inside < 2; ++inside)
-        for (const LineRule& rule : kLineRules)
-            if (can_change(rule.effect, inside != 0)) f.in[inside][static_cast<unsigned char>(rule.start[0])] = true;
+        for (const LineRule& rule : kLineRules) {
+            if (!can_change(rule.effect, inside != 0)) continue;
+            f.in[inside][static_cast<unsigned char>(rule.start[0])] = true;
+            if (rule.start.size() == 1) f.whole[inside][static_cast<unsigned char>(rule.start[0])] = true;
+        }
     return f;
 }();
 
 // Whether the cleaned line, which begins with `rest` up to its next ESC,
 // can begin with a rule of the listing state. Out of line: few lines get
 // this far.
-[[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
-    std::size_t next_esc = rest.find(kEsc);
-    bool open = next_esc != std::string_view::npos;
-    std::string_view known = rest.substr(0, next_esc);
-    for (const LineRule& rule : kLineRules)
-        if (can_change(rule.effect, in_listing) && may_begin_with(known, open, rule.start)) return true;
+// The rules that can change anything, outside a listing [0] and inside one
+// [1], without the one-byte rule (the first byte decides that one).
+struct RuleStarts {
+    std::string_view start[2][std::size(kLineRules)];
+    std::size_t count[2] = {};
+};
+
+constexpr RuleStarts kRuleStarts = [] {
+    RuleStarts r;
+    for (int inside = 0; inside < 2; ++inside)
+        for (const LineRule& rule : kLineRules)
+            if (can_change(rule.effect, inside != 0) && rule.start.size() > 1)
+                r.start[inside][r.count[inside]++] = rule.start;
+    return r;
+}();
+
+bool may_begin_a_rule(std::string_view known, bool open, bool in_listing) {
+    for (std::size_t k = 0; k < kRuleStarts.count[in_listing]; ++k)
+        if (may_begin_with(known, open, kRuleStarts.start[in_listing][k])) return true;
     return false;
+}
+
+[[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
+    rest = rest.substr(0, Line::capacity);
+    std::size_t next_esc = rest.substr(0, kLongestRule).find(kEsc);
+    if (next_esc == std::string_view::npos) return may_begin_a_rule(rest.substr(0, kLongestRule), false, in_listing);
+    if (!may_begin_a_rule(rest.substr(0, next_esc), true, in_listing)) return false;
+    // A colour sequence goes whole and nothing else with it: the removal
+    // takes out the first "\e[" up to the next "m", and that is where every
+    // sequence in front of it has gone and its own "m" stands. What follows
+    // is read on; any other ESC hides what the removal leaves. (A colour
+    // change amid a marker's text: the marker's line may matter after all.)
+    char cleaned[kLongestRule];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rest.size() && n < kLongestRule;) {
+        if (rest[i] != kEsc) {
+            cleaned[n++] = rest[i++];
+            continue;
+        }
+        std::size_t end = colour_sequence_end(rest, i);
+        if (end == i) return may_begin_a_rule(std::string_view(cleaned, n), true, in_listing);
+        i = end;
+    }
+    return may_begin_a_rule(std::string_view(cleaned, n), false, in_listing);
 }
 
 // Most lines of a capture are chat and menus. What the escape removal
@@ -192,16 +261,18 @@ bool may_matter(std::string_view line, bool in_listing) {
     // Past the NAVO form's byte an ESC hides what follows; an ESC that the
     // removal leaves at the start begins no rule.
     if (line[i] == kEsc) return i != at;
-    return kFirstBytes.in[in_listing][static_cast<unsigned char>(line[i])] &&
-           may_begin_rule(line.substr(i), in_listing);
+    unsigned char first = static_cast<unsigned char>(line[i]);
+    return kFirstBytes.whole[in_listing][first] ||
+           (kFirstBytes.in[in_listing][first] && may_begin_rule(line.substr(i), in_listing));
 }
 
 bool may_matter_outside_listing(std::string_view line) { return may_matter(line, false); }
 
 // The first bytes of the lines the reader hands out outside a listing: those
-// the rules there begin with, and in the NAVO form its extra bytes. The
-// reader looks past opening colours itself; each line it would hand out is
-// judged by may_matter, still inside the reader.
+// the rules there begin with, and in the NAVO form its extra bytes. What the
+// escape removal leaves of a line begins at the line's start or right after
+// a removed stretch, so only there do they count; each line with one there
+// is judged by may_matter, still inside the reader.
 void watch_outside_listing() {
     char bytes[8];
     std::size_t n = 0;
@@ -212,7 +283,7 @@ void watch_outside_listing() {
         if (can_change(rule.effect, false)) add(rule.start[0]);
     if (run_options.navo_mode)
         for (char c : kNavoPrefixes) add(c);
-    files::watch_first_bytes(reader, std::string_view(bytes, n), may_matter_outside_listing);
+    files::watch_first_bytes(reader, std::string_view(bytes, n), kStripAnsiEnds, may_matter_outside_listing);
 }
 
 // "#" and three bytes, then the first blank of the line.
@@ -220,19 +291,32 @@ bool is_board_line(std::string_view line) {
     return line.size() >= 5 && starts_with(line, kBoardLineStart) && line.find(' ') == 4;
 }
 
+// The title of the last board line taken.
+Line taken_title;
+
+void take_title(std::string_view title);
+
 void take_board_line(std::string_view line) {
     std::size_t p = last_pos(boardlog_text::title_end_mark, line);
     std::string_view cut = p > kEarliestTitleEnd ? line.substr(0, p - 1) : line.substr(0, kTitleBytes);
     if (!cut.empty() && cut.back() == ' ') cut.remove_suffix(1);  // one blank only
     // The title's number goes into the compiled macro, which ends a value at
     // a 00h byte.
-    Line title = without_nul_bytes(cut);
+    taken_title = without_nul_bytes(cut);
+    take_title(taken_title);
+}
 
-    // A board line has at least its number and a blank, so the key is the
-    // full 4 bytes.
-    if (int found = find_row(number_of(title))) {
-        set_title(work.rows[found], title);  // the same number: the row stays findable
-        work.rows[found].seen = true;
+void take_title(std::string_view title) {
+    // The row is matched by the title as it is kept, without its 00h bytes:
+    // a key taken before they went would match no row, and each showing of
+    // the board would add one.
+    if (int found = find_row_of(title)) {
+        WorkRow& row = work.rows[found];
+        std::uint32_t number = row.number;
+        set_title(row, title);
+        row.seen = true;
+        if (row.number != number) index_rows();  // a shorter key took a longer title
+        taken_row = found;
         return;
     }
     if (work.count == kMaxBoards) {
@@ -245,6 +329,7 @@ void take_board_line(std::string_view line) {
     row.entry.search = false;
     row.seen = true;
     index_row(work.count);
+    taken_row = work.count;
 }
 
 // After a table header the very next line decides: its rule opens the
@@ -301,9 +386,9 @@ FileReport begin_board_import(std::string_view log_name) {
         work.rows[i].entry = settings.boards[i];
         work.rows[i].number = number_of(settings.boards[i].title);
         work.rows[i].seen = false;
+        work.rows[i].after_line = files::kNowhere;
     }
-    std::memset(work.by_number, 0, sizeof work.by_number);
-    for (int i = 1; i <= work.count; ++i) index_row(i);
+    index_rows();
     in_listing = false;
     report_start(boardlog_text::log_reading, files::shown_path(log_name));
     return {};
@@ -330,7 +415,58 @@ FileReport end_board_import() {
     return {};
 }
 
+// A listing shown again and again, or one that runs on and on, repeats its
+// lines: what the log holds from the end of a board's line up to the end of
+// the same board's next line is read once more when it follows once more.
+// Read from the same listing state, such a stretch does nothing the second
+// time: every board in it has its row (found by its full number, as no
+// 00h byte stands in it to shorten one), each row takes the text it already
+// has from the stretch's last line for it, and the markers leave the state
+// as the stretch found it. So the reader passes over its copies.
+void pass_over_copies(WorkRow& row) {
+    std::uint64_t here = files::line_place(reader);
+    if (row.navo_after_line == run_options.navo_mode) {
+        std::string_view stretch = files::bytes_since(reader, row.after_line);
+        if (!stretch.empty() && std::memchr(stretch.data(), 0, stretch.size()) == nullptr) {
+            files::skip_copies(reader, stretch);
+            here = files::line_place(reader);
+        }
+    }
+    row.after_line = here;
+    row.navo_after_line = run_options.navo_mode;
+}
+
+// A host shows its listing again and again, with a session between the
+// showings: the same board lines come back as they were. What a board line
+// comes to, read in a listing, depends on its bytes alone (one that begins
+// with the NAVO form's byte is a board line only once that form is on, which
+// it then stays); the last ones met are kept by their bytes, so that a line
+// met again skips the escape removal and the cut.
+struct KnownLine {
+    Line raw;
+    bool used = false;
+    Text<kTitleBytes> title;
+};
+KnownLine known_lines[256];
+
+KnownLine& known_place(std::string_view raw) {
+    std::uint64_t h = raw.size();
+    std::size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15u;
+    }
+    for (; i < raw.size(); ++i) h = (h ^ static_cast<unsigned char>(raw[i])) * 0x9E3779B97F4A7C15u;
+    return known_lines[h >> 56];
+}
+
+bool is_known(const KnownLine& k, std::string_view raw) {
+    return k.used && k.raw.view() == raw;
+}
+
 FileReport import_board_list(std::string_view log_name) {
+    for (KnownLine& k : known_lines) k.used = false;
     FileReport opened = begin_board_import(log_name);
     if (!opened.ok()) return opened;
     watch_outside_listing();
@@ -339,8 +475,21 @@ FileReport import_board_list(std::string_view log_name) {
     for (;;) {
         if (!in_listing) files::skip_unwatched_lines(reader);
         if (!next_raw_line(raw)) break;
-        if (!may_matter(raw, in_listing)) continue;
-        examine_log_line(raw);
+        taken_row = 0;
+        KnownLine* known = in_listing ? &known_place(raw) : nullptr;
+        if (known != nullptr && is_known(*known, raw)) {
+            take_title(known->title);
+        } else {
+            if (!may_matter(raw, in_listing)) continue;
+            examine_log_line(raw);
+            if (known != nullptr && taken_row != 0) {
+                known->raw = raw;
+                known->title = taken_title;
+                known->used = true;
+            }
+        }
+        // A board line leaves the listing as it was.
+        if (taken_row != 0) pass_over_copies(work.rows[taken_row]);
         if (run_options.navo_mode != navo_mode) {
             navo_mode = run_options.navo_mode;
             watch_outside_listing();

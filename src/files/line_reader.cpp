@@ -23,15 +23,14 @@ namespace files {
 namespace {
 
 using R = TextReader;
-constexpr char kEsc = '\x1b';
 constexpr std::size_t kHeadWords = R::kHead / 64;
 static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
 
-// A marked byte right after a CR or an LF begins a line (it cannot be the
-// LF of a CR LF, since line ends are never marked). `carry` is the line-end
-// bit of the byte before the block.
-std::uint64_t line_starts_marked(std::uint64_t ends, std::uint64_t marked, std::uint64_t carry) {
-    return ((ends << 1) | carry) & marked;
+// A watched byte right after a line end or an `after` byte may begin what
+// the caller keeps of a line. `carry` is the bit of the byte before the
+// block in `afters` (line ends and `after` bytes).
+std::uint64_t hits_of(std::uint64_t afters, std::uint64_t watched, std::uint64_t carry) {
+    return ((afters << 1) | carry) & watched;
 }
 
 // Bitmaps of `data`, starting on a word: the output of a mark.
@@ -42,9 +41,10 @@ struct Marks {
 };
 
 // Marks bytes [from, to) of the data, to - from at most 64, one word; true
-// when they hold a 1Ah.
-bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t carry) {
-    std::uint64_t ends = 0, watched = 0;
+// when they hold a 1Ah. `carry` goes in as the bit of the byte before and
+// comes out as that of the last byte.
+bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t& carry) {
+    std::uint64_t ends = 0, afters = 0, watched = 0;
     bool sub = false;
     for (std::size_t i = from; i < to; ++i) {
         std::uint64_t bit = std::uint64_t{1} << (i - from);
@@ -54,20 +54,19 @@ bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t
             ends |= bit;
             sub = true;
         }
-        if (w.is_marked[c]) watched |= bit;
+        if (w.is_after[c]) afters |= bit;
+        if (w.is_watched[c]) watched |= bit;
     }
     m.ends[from / 64] = ends;
-    m.hits[from / 64] = line_starts_marked(ends, watched, carry);
+    m.hits[from / 64] = hits_of(afters, watched, carry);
+    carry = (afters >> (to - from - 1)) & 1;
     return sub;
 }
 
 // Marks the whole 64-byte blocks of data[0, n).
-bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
     bool sub = false;
-    for (std::size_t block = 0; block < n; block += 64) {
-        sub |= mark_bytes(m, w, block, block + 64, carry);
-        carry = m.ends[block / 64] >> 63;
-    }
+    for (std::size_t block = 0; block < n; block += 64) sub |= mark_bytes(m, w, block, block + 64, carry);
     return sub;
 }
 
@@ -77,26 +76,42 @@ __attribute__((target("avx2"))) std::uint64_t bits_avx2(__m256i a, __m256i b) {
            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32);
 }
 
-// Marked bytes below 80h are tested with two nibble tables: a byte is
-// marked when the bit of its high nibble is set in the entry of its low
-// nibble. Bytes from 80h up have a high nibble whose bit is 0 there.
+// `Compares` watched bytes (the import watches one or three) take a compare
+// each; with 0, any number of them below 80h take two nibble tables: a byte
+// is watched when the bit of its high nibble is set in the entry of its low
+// nibble. Bytes from 80h up have a high nibble whose bit is 0 there. The
+// `after` bytes take a compare each, up to four (the spare ones an LF).
+template <std::size_t Compares>
 __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
-                                                      std::uint64_t carry) {
+                                                      std::uint64_t& carry) {
     const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), sub = _mm256_set1_epi8('\x1a');
     const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
     alignas(32) unsigned char low_table[32] = {}, high_table[32] = {};
     for (int h = 0; h < 8; ++h) high_table[h] = high_table[16 + h] = static_cast<unsigned char>(1u << h);
     for (std::size_t k = 0; k < w.count; ++k) {
-        unsigned char b = static_cast<unsigned char>(w.marked[k]);
+        unsigned char b = static_cast<unsigned char>(w.watched[k]);
         low_table[b & 15] |= static_cast<unsigned char>(1u << (b >> 4));
         low_table[16 + (b & 15)] = low_table[b & 15];
     }
     const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
     const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
-    auto unmarked = [&](__m256i v) __attribute__((target("avx2"))) {
+    __m256i each[Compares == 0 ? 1 : Compares], afters_of[4];
+    for (std::size_t k = 0; k < Compares; ++k) each[k] = _mm256_set1_epi8(w.watched[k]);
+    for (std::size_t k = 0; k < 4; ++k) afters_of[k] = _mm256_set1_epi8(k < w.after_count ? w.after[k] : '\n');
+    auto watched = [&](__m256i v) __attribute__((target("avx2"))) {
+        if constexpr (Compares != 0) {
+            __m256i hit = _mm256_cmpeq_epi8(v, each[0]);
+            for (std::size_t k = 1; k < Compares; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, each[k]));
+            return hit;
+        }
         __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
         __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-        return _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero);
+        return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero), _mm256_cmpeq_epi8(zero, zero));
+    };
+    auto with_afters = [&](__m256i v, __m256i ends) __attribute__((target("avx2"))) {
+        __m256i a = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[0]), _mm256_cmpeq_epi8(v, afters_of[1]));
+        __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[2]), _mm256_cmpeq_epi8(v, afters_of[3]));
+        return _mm256_or_si256(ends, _mm256_or_si256(a, b));
     };
     __m256i subs = zero;
     for (std::size_t block = 0; block < n; block += 64) {
@@ -106,37 +121,55 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         __m256i ea = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), sa);
         __m256i eb = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, lf)), sb);
         subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
-        std::uint64_t ends = bits_avx2(ea, eb);
-        m.ends[block / 64] = ends;
-        m.hits[block / 64] = line_starts_marked(ends, ~bits_avx2(unmarked(a), unmarked(b)), carry);
-        carry = ends >> 63;
+        m.ends[block / 64] = bits_avx2(ea, eb);
+        std::uint64_t afters = bits_avx2(with_afters(a, ea), with_afters(b, eb));
+        m.hits[block / 64] = hits_of(afters, bits_avx2(watched(a), watched(b)), carry);
+        carry = afters >> 63;
     }
     return !_mm256_testz_si256(subs, subs);
 }
 
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    bool ascii = true;
-    for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.marked[k]) < 0x80;
-    return avx2 && ascii ? mark_blocks_avx2(m, w, n, carry) : mark_blocks_bytes(m, w, n, carry);
+    if (avx2) {
+        switch (w.count) {
+        case 1: return mark_blocks_avx2<1>(m, w, n, carry);
+        case 2: return mark_blocks_avx2<2>(m, w, n, carry);
+        case 3: return mark_blocks_avx2<3>(m, w, n, carry);
+        default: break;
+        }
+        // The tables take bytes below 80h only.
+        bool ascii = true;
+        for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.watched[k]) < 0x80;
+        if (ascii) return mark_blocks_avx2<0>(m, w, n, carry);
+    }
+    return mark_blocks_bytes(m, w, n, carry);
 }
 #else
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
     return mark_blocks_bytes(m, w, n, carry);
 }
 #endif
 
-// Marks the bytes of the last read; bits past them stay clear, and so do
-// the bits of the room in front.
+// Marks the bytes kept in the room in front (from the start of their first
+// word: the bits in front of them mean nothing) and those of the last read;
+// bits past them stay clear.
 void mark_read(R& r) {
+    std::size_t kept_from = r.start & ~std::size_t{63};
+    std::uint64_t carry = 1;
+    if (kept_from < R::kHead) {
+        Marks k{r.bytes + kept_from, r.ends + kept_from / 64, r.hits + kept_from / 64};
+        mark_blocks(k, r.watch, R::kHead - kept_from, carry);
+    } else {
+        carry = r.watch.is_after[static_cast<unsigned char>(r.before)] ? 1 : 0;
+    }
     Marks m{r.bytes + R::kHead, r.ends + kHeadWords, r.hits + kHeadWords};
     std::size_t full = r.count & ~std::size_t{63};
-    r.has_sub = mark_blocks(m, r.watch, full, r.carry);
-    if (full < r.count)
-        r.has_sub |= mark_bytes(m, r.watch, full, r.count, full == 0 ? r.carry : m.ends[full / 64 - 1] >> 63);
+    r.has_sub = mark_blocks(m, r.watch, full, carry);
+    if (full < r.count) r.has_sub |= mark_bytes(m, r.watch, full, r.count, carry);
 }
 
 bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
@@ -158,29 +191,35 @@ std::size_t find_stop(const R& r) { return line_end_from(r, r.pos); }
 
 std::size_t kept(std::size_t n) { return n < Line::capacity ? n : Line::capacity; }
 
-// Reads the next bytes behind the unfinished line (its first 255 bytes at
-// most go to `held` when it is longer), and marks them.
-bool refill(R& r) {
-    const char* rest = r.bytes + r.pos;
-    std::size_t partial = r.end - r.pos;
-    if (r.holding) {
-        partial = 0;
-    } else if (partial > Line::capacity) {
-        r.held.assign(std::string_view(rest, Line::capacity));
-        r.holding = true;
-        partial = 0;
-    }
-    r.carry = r.count > 0 ? is_line_end(r.bytes[R::kHead + r.count - 1]) : r.carry;
-    std::memmove(r.bytes + R::kHead - partial, rest, partial);
+// Reads the next bytes behind those from `keep` on, which move to the room
+// in front, and marks them all.
+bool read_behind(R& r, std::size_t keep) {
+    std::size_t kept = r.end - keep;
+    std::size_t at = r.pos - keep;
+    if (r.count > 0) r.before = r.bytes[R::kHead + r.count - 1];
+    r.read_offset += r.count;
+    std::memmove(r.bytes + R::kHead - kept, r.bytes + keep, kept);
+    r.start = R::kHead - kept;
     std::ptrdiff_t n = platform::read_some(r.file, r.bytes + R::kHead, R::kSize);
     if (n < 0) r.cause = platform::last_failure_cause();
     r.count = n < 0 ? 0 : static_cast<std::size_t>(n);
     mark_read(r);
-    r.pos = R::kHead - partial;
+    r.pos = r.start + at;
     r.end = R::kHead + r.count;
     if (n < 0) return false;
     if (n == 0) r.at_eof = true;
     return true;
+}
+
+// Reads the next bytes behind the unfinished line (its first 255 bytes at
+// most go to `held` when it is longer).
+bool refill(R& r) {
+    if (!r.holding && r.end - r.pos > Line::capacity) {
+        r.held.assign(std::string_view(r.bytes + r.pos, Line::capacity));
+        r.holding = true;
+    }
+    if (r.holding) r.pos = r.end;
+    return read_behind(r, r.pos);
 }
 
 // The start of the last line that begins in the buffer after pos, or pos:
@@ -206,15 +245,13 @@ std::size_t last_line_start(const R& r) {
 bool open_text(TextReader& reader, std::string_view path) {
     close_text(reader);
     // The state only: the buffer and its bitmaps are filled by reading.
-    for (std::size_t k = 0; k < kHeadWords; ++k) reader.ends[k] = reader.hits[k] = 0;
-    reader.pos = reader.end = TextReader::kHead;
+    reader.pos = reader.end = reader.start = TextReader::kHead;
     reader.count = 0;
+    reader.read_offset = 0;
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
-    reader.has_sub = reader.carry = false;
-    reader.watch.count = 0;
-    reader.watch.test = nullptr;
-    for (bool& w : reader.watch.is_watched) w = false;
-    for (bool& w : reader.watch.is_marked) w = false;
+    reader.has_sub = reader.failed = false;
+    reader.before = '\n';
+    watch_first_bytes(reader, {}, {});
     reader.cause = platform::HostCause::None;
     char host[kHostPathBytes];
     if (!resolve_path(path, host, sizeof host)) {
@@ -231,6 +268,7 @@ bool open_text(TextReader& reader, std::string_view path) {
 }
 
 ReadResult read_line_view(TextReader& r, std::string_view& line) {
+    if (r.failed) return ReadResult::Failed;
     if (r.stopped) return ReadResult::End;
     for (;;) {
         if (r.pending_cr && r.pos < r.end) {
@@ -275,68 +313,87 @@ ReadResult read_line(TextReader& reader, Line& line) {
     return result;
 }
 
-void watch_first_bytes(TextReader& reader, std::string_view first_bytes, LineTest test) {
-    // No line begins with a line end or a 1Ah: those are never watched,
-    // which is what lets a marked byte right after a CR or LF mark a line
-    // start (it cannot be the LF of a CR LF).
+void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after, LineTest test) {
+    // No line begins with a line end or a 1Ah: those are never watched. They
+    // are `after` bytes of their own.
     WatchSet& w = reader.watch;
-    w.count = 0;
+    w.count = w.after_count = 0;
     w.test = test;
     for (bool& b : w.is_watched) b = false;
-    std::size_t watched = 0;
     for (char c : first_bytes) {
-        if (is_line_end(c) || watched == sizeof w.marked - 1) continue;
-        ++watched;
+        if (is_line_end(c) || w.count == sizeof w.watched || w.is_watched[static_cast<unsigned char>(c)]) continue;
         w.is_watched[static_cast<unsigned char>(c)] = true;
+        w.watched[w.count++] = c;
     }
-    for (int c = 0; c < 256; ++c) {
-        w.is_marked[c] = w.is_watched[c] || (watched != 0 && c == kEsc);
-        if (w.is_marked[c]) w.marked[w.count++] = static_cast<char>(c);
+    for (int c = 0; c < 256; ++c) w.is_after[c] = is_line_end(static_cast<char>(c));
+    for (char c : after) {
+        if (w.after_count == sizeof w.after || w.is_after[static_cast<unsigned char>(c)]) continue;
+        w.is_after[static_cast<unsigned char>(c)] = true;
+        w.after[w.after_count++] = c;
     }
     if (reader.count != 0) mark_read(reader);
 }
 
 namespace {
 
-// Whether the line that begins at `at` may be watched: its first byte past
-// the colour sequences it opens with is, or an ESC stands there, and the
-// caller's test does not turn the line down. Colours that run to the end of
-// the buffer or past the line's first 255 bytes hide that byte, and a line
-// that runs to the end of the buffer is not whole there: such a line is
-// taken as watched.
-bool may_be_watched(const R& r, std::size_t at) {
-    std::size_t limit = r.end - at < Line::capacity ? r.end : at + Line::capacity;
-    std::string_view start(r.bytes + at, limit - at);
-    std::size_t i = 0;
-    for (std::size_t end; i < start.size() && start[i] == kEsc; i = end) {
-        end = colour_sequence_end(start, i);
-        if (end == i) break;
+// Whether a watched byte stands among the first 255 bytes of the line
+// [at, stop) at its start or right after an `after` byte. The marks tell,
+// unless the line begins in the room in front, before them.
+bool has_watched_start(const R& r, std::size_t at, std::size_t stop) {
+    std::size_t limit = at + kept(stop - at);
+    if (at >= R::kHead) {
+        std::size_t word = at / 64;
+        std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (at % 64));
+        while (m == 0 && (word + 1) * 64 < limit) m = r.hits[++word];
+        return m != 0 && word * 64 + static_cast<std::size_t>(__builtin_ctzll(m)) < limit;
     }
-    if (i == start.size()) return true;
-    unsigned char first = static_cast<unsigned char>(start[i]);
-    if (first != kEsc && !r.watch.is_watched[first]) return false;
-    if (r.watch.test == nullptr) return true;
-    std::size_t stop = line_end_from(r, at);
-    if (stop == r.end) return true;
-    return r.watch.test(std::string_view(r.bytes + at, kept(stop - at)));
+    for (std::size_t i = at; i < limit; ++i)
+        if (r.watch.is_watched[static_cast<unsigned char>(r.bytes[i])] &&
+            (i == at || r.watch.is_after[static_cast<unsigned char>(r.bytes[i - 1])]))
+            return true;
+    return false;
+}
+
+// Whether the caller may want the line [at, stop): it has a watched start,
+// and the caller's test, if any, takes it.
+bool may_be_watched(const R& r, std::size_t at, std::size_t stop) {
+    if (!has_watched_start(r, at, stop)) return false;
+    return r.watch.test == nullptr || r.watch.test(std::string_view(r.bytes + at, kept(stop - at)));
+}
+
+// The start of the line that holds byte `at`: right after the last line end
+// in [from, at), or `from` (a line start) when there is none.
+std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
+    std::size_t word = at / 64;
+    std::uint64_t m = r.ends[word] & ((std::uint64_t{1} << (at % 64)) - 1);
+    while (m == 0) {
+        if (word * 64 <= from) return from;
+        m = r.ends[--word];
+    }
+    std::size_t e = word * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(m));
+    return e >= from ? e + 1 : from;
 }
 
 }  // namespace
 
-// Between pos (a line start) and the next marked line start every line is
-// whole and unwatched, so pos can move straight there, and on past a marked
-// line whose first byte past its colours is unwatched or that the caller's
-// test turns down. Only whole lines of the buffer are
+// Every line between a line start and the line that holds the next marked
+// byte is whole and unwatched, so the skip can move straight to that line,
+// and on past it when it is not watched after all or the caller's test turns
+// it down. The line the skip starts on may reach back before the marks of
+// the last read: it is judged on its own. Only whole lines of the buffer are
 // passed over; the rest, and any read with a 1Ah in it, is left to
 // read_line_view.
 void skip_unwatched_lines(TextReader& r) {
     if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
-    std::size_t at = r.pos;
-    if (may_be_watched(r, at)) return;
+    std::size_t start = r.pos;
+    std::size_t stop = line_end_from(r, start);
+    if (stop == r.end || may_be_watched(r, start, stop)) return;
     std::size_t last = (r.end - 1) / 64;
     for (;;) {
-        std::size_t word = at / 64;
-        std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (at % 64) << 1);
+        // Marks from the byte after the line end on.
+        std::size_t from = stop + 1;
+        std::size_t word = from / 64;
+        std::uint64_t m = word > last ? 0 : r.hits[word] & (~std::uint64_t{0} << (from % 64));
         while (m == 0) {
             if (++word > last) {
                 r.pos = last_line_start(r);
@@ -344,10 +401,56 @@ void skip_unwatched_lines(TextReader& r) {
             }
             m = r.hits[word];
         }
-        at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
-        if (may_be_watched(r, at)) break;
+        std::size_t hit = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+        start = line_start_of(r, from, hit);
+        stop = line_end_from(r, hit);
+        if (stop == r.end || may_be_watched(r, start, stop)) break;
     }
-    r.pos = at;
+    r.pos = start;
+}
+
+std::uint64_t line_place(const TextReader& r) {
+    if (r.pending_cr || r.holding || r.stopped || r.failed) return kNowhere;
+    return r.read_offset + r.pos - R::kHead;
+}
+
+std::string_view bytes_since(const TextReader& r, std::uint64_t place) {
+    std::uint64_t now = line_place(r);
+    if (place == kNowhere || now == kNowhere || place > now || now - place > r.pos - r.start) return {};
+    std::size_t n = static_cast<std::size_t>(now - place);
+    if (n > R::kMaxCopy) return {};
+    return {r.bytes + r.pos - n, n};
+}
+
+// The copies lie whole in the buffer, or reach past its end: then what is
+// there is compared, and the next read goes behind the last copy passed over
+// and what follows it.
+void skip_copies(TextReader& r, std::string_view block) {
+    std::size_t n = block.size();
+    if (n == 0 || n > R::kMaxCopy || block.data() + n != r.bytes + r.pos || line_place(r) == kNowhere) return;
+    for (;;) {
+        if (r.end - r.pos >= n) {
+            if (std::memcmp(r.bytes + r.pos, r.bytes + r.pos - n, n) != 0) return;
+            r.pos += n;
+            // A copy ends in a line end, as its model does; after a CR, an LF
+            // in front of the next copy belongs to it.
+            if (r.bytes[r.pos - 1] != '\r') continue;
+            if (r.pos == r.end) {
+                r.pending_cr = true;
+                return;
+            }
+            if (r.bytes[r.pos] == '\n') {
+                ++r.pos;
+                return;
+            }
+            continue;
+        }
+        if (r.at_eof || std::memcmp(r.bytes + r.pos, r.bytes + r.pos - n, r.end - r.pos) != 0) return;
+        if (!read_behind(r, r.pos - n)) {
+            r.failed = true;
+            return;
+        }
+    }
 }
 
 void close_text(TextReader& reader) { platform::close_file(reader.file); }

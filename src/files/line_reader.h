@@ -18,24 +18,30 @@ enum class ReadResult { Line, End, Failed };
 using LineTest = bool (*)(std::string_view line);
 
 // The first bytes of the lines a caller wants to see (skip_unwatched_lines),
-// and the caller's test of such a line. `marked` are the bytes marked at
-// line starts: the watched ones and ESC, which may open colour sequences in
-// front of the byte that counts.
+// the bytes after which such a first byte may stand (where what the caller
+// removes from a line ends), and the caller's test of such a line.
 struct WatchSet {
-    char marked[9];
+    char watched[8];
     std::size_t count = 0;
+    char after[4];
+    std::size_t after_count = 0;
     bool is_watched[256];
-    bool is_marked[256];
+    bool is_after[256];  // the `after` bytes and the line ends
     LineTest test = nullptr;
 };
 
 // Each read is marked in bitmaps (one bit per byte): CR, LF and 1Ah (line
-// ends), and marked bytes right after a line end (the starts of lines that
-// may be watched). Finding a line end costs a bit scan, not a byte loop. The room in
-// front takes the unfinished line of the read before; it never holds a line
-// end, so its bits are always clear.
+// ends), and watched bytes right after a line end or an `after` byte (the
+// places where a line the caller wants may begin). Finding a line end costs
+// a bit scan, not a byte loop. The room in front takes the unfinished line
+// of the read before, or what skip_copies compares; what it keeps is marked
+// with the read.
 struct TextReader {
-    static constexpr std::size_t kHead = 256;
+    // The longest run of bytes that skip_copies passes over copies of.
+    static constexpr std::size_t kMaxCopy = 1 << 14;
+    // Room for an unfinished line, or for a run that skip_copies compares
+    // and what of its next copy there is.
+    static constexpr std::size_t kHead = 2 * kMaxCopy;
     static constexpr std::size_t kSize = 1 << 16;  // bytes read at a time
     static constexpr std::size_t kSpan = kHead + kSize;
     static constexpr std::size_t kWords = kSpan / 64;
@@ -45,13 +51,16 @@ struct TextReader {
     std::size_t pos = 0;        // next byte of `bytes` not yet taken
     std::size_t end = 0;        // end of the bytes read
     std::size_t count = 0;      // bytes of the last read, from bytes + kHead on
+    std::size_t start = kHead;  // first byte of `bytes` kept from the reads before
+    std::uint64_t read_offset = 0;  // where in the file the last read began
     bool at_eof = false;        // the host has nothing more to give
     bool stopped = false;       // a 1Ah byte was met
     bool pending_cr = false;    // the last line ended in CR at the end of a read
     bool holding = false;       // `held` has the kept start of an over-long line
     bool has_sub = false;       // the last read holds a 1Ah byte
-    bool carry = false;         // the byte read before the last read is a line end
     bool cut = false;           // the last line given was longer than 255 bytes
+    bool failed = false;        // a read failed while passing over copies
+    char before = '\n';         // the byte read before the last read (a line end at the start)
     Line held;
     WatchSet watch;
     std::uint64_t ends[kWords];
@@ -65,18 +74,32 @@ bool open_text(TextReader& reader, std::string_view path);
 // nothing is copied when the line lies in the buffer.
 ReadResult read_line_view(TextReader& reader, std::string_view& line);
 ReadResult read_line(TextReader& reader, Line& line);
-// Lines whose first byte is none of `first_bytes` (at most 8; line ends and
-// 1Ah begin no line and are left out) are of no interest to the caller, and
-// neither are those that `test` (when given) turns down: skip_unwatched_lines
-// passes over whole runs of them at once. A line's first byte is the one
-// after the colour sequences ("\e[", digits and ";", "m") it opens with; a
-// line of nothing else has none. A line whose first byte is watched, or
-// whose colours are followed by an ESC, is put to the test when it lies
-// whole in the buffer, as read_line_view would give it; the skip stops in
-// front of any other such line. Set after open_text; a change holds from the
-// next line on.
-void watch_first_bytes(TextReader& reader, std::string_view first_bytes, LineTest test = nullptr);
+// A line is of interest to the caller when one of `first_bytes` (at most 8;
+// line ends and 1Ah begin no line and are left out) stands among its first
+// 255 bytes at its start or right after one of `after` (at most 4): the
+// caller removes stretches of a line that end in those, and what is left may
+// begin there. skip_unwatched_lines passes over whole runs of the other
+// lines at once, and over those that `test` (when given) turns down; such a
+// line is put to the test when it lies whole in the buffer, as
+// read_line_view would give it, and the skip stops in front of it when it
+// does not. Set after open_text; a change holds from the next line on.
+void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after,
+                       LineTest test = nullptr);
 void skip_unwatched_lines(TextReader& reader);
+
+// Where the reader stands, as a count of bytes from the start of the file,
+// when that is a line start: kNowhere after a CR at the end of a read (the
+// next line may begin one byte later) and after the end.
+inline constexpr std::uint64_t kNowhere = ~std::uint64_t{0};
+std::uint64_t line_place(const TextReader& reader);
+// The bytes from `place` up to the reader's place, when the buffer still
+// holds them and they are at most kMaxCopy; empty otherwise.
+std::string_view bytes_since(const TextReader& reader, std::uint64_t place);
+// A caller that read `block` (from bytes_since) line by line, and knows that
+// reading it once more would change nothing, passes over the whole copies of
+// it that follow one after another, as reading them would. A read that fails
+// meanwhile is the next read_line_view's failure.
+void skip_copies(TextReader& reader, std::string_view block);
 void close_text(TextReader& reader);
 
 }  // namespace files

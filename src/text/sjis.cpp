@@ -16,6 +16,7 @@ Line strip_blanks(std::string_view s) {
 }
 
 Line without_nul_bytes(std::string_view s) {
+    if (s.empty() || std::memchr(s.data(), 0, s.size()) == nullptr) return Line(s);
     Line out;
     for (char c : s)
         if (c != '\0') out.push_back(c);

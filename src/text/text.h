@@ -190,6 +190,9 @@ Line lower_sjis(std::string_view s);
 HostPath lower_sjis_path(std::string_view s);
 // Removes the colour and erase sequences that a capture log carries.
 Line strip_ansi(std::string_view s);
+// The last bytes of what strip_ansi removes: what it leaves of a line begins
+// at the line's first byte or right after one of these.
+inline constexpr std::string_view kStripAnsiEnds = "mJ*";
 // The end of the colour sequence ("\e[", digits and ";", "m") that begins at
 // `at`, or `at` when none does (also when the text ends inside one).
 inline std::size_t colour_sequence_end(std::string_view s, std::size_t at) {

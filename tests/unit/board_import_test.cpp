@@ -277,6 +277,39 @@ TEST_F(ImportTest, AtMostOneHundredRows) {
     }
 }
 
+// A 00h byte in a board number (fuzz/regressions/board_import/
+// nul_in_board_number): the title loses it, and so does the key its row is
+// matched by, or every showing of the board would add a row.
+TEST_F(ImportTest, BoardNumberWithANulByteIsOneRow) {
+    const std::string shown = std::string("#\0CT ", 5);
+    struct Case {
+        const char* what;
+        std::vector<Board> before;
+        std::vector<std::string> lines;
+        std::vector<Board> expected;
+    } cases[] = {
+        {"shown 101 times", {}, std::vector<std::string>(101, shown), {{"#CT", "", false}}},
+        {"a row of the list keeps its password", {{"#CT", "pw", true}}, {shown, shown, shown}, {{"#CT", "pw", true}}},
+        // The shorter key matches the first row that begins with it; once
+        // that row's title is the short one, a line with the full number
+        // finds the row that still has it.
+        {"the shorter key takes the first row beginning with it",
+         {{"#CTA NAME     a", "pw1", true}, {"#CTA NAME     b", "pw2", false}},
+         {shown, "#CTA NAME     new"},
+         {{"#CT", "pw1", true}, {"#CTA NAME     new", "pw2", false}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_boards(c.before);
+        EXPECT_EQ(import(listing_of(c.lines)), -1) << c.what;
+        EXPECT_EQ(boards(), c.expected) << c.what;
+    }
+    // The log as it was found: shown three times.
+    SetUp();
+    EXPECT_EQ(import(sjis("NEWS :日付指定 ([RET]:news)\n") + shown + "\n" + shown + "\n" + shown + "\n"), -1);
+    EXPECT_EQ(boards(), (std::vector<Board>{{"#CT", "", false}}));
+}
+
 TEST_F(ImportTest, NavoForm) {
     const std::string b1 = "#001 NAME1    First board";
     const std::string b2 = "#002 NAME2    Second board";
@@ -298,6 +331,11 @@ TEST_F(ImportTest, NavoForm) {
         {"lines before the header keep their byte", false, {kNews, "*" + b1, kNavoHeader, "x", "*" + b2}, {b2},
          true},
         {"4-dash rule does not follow the NAVO header", false, {kNavoHeader, kPlainRule, "*" + b1}, {}, true},
+        // Read again once the header switched the mode on, the same lines
+        // give another board: they are no copies of what was read before.
+        {"a listing shown again after the header", false,
+         {kNews, b2, "*" + b1, kNavoHeader, "x", b2, "*" + b1, kNavoHeader, "x", b2},
+         {b2, b1}, true},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -334,7 +372,9 @@ std::string generated_log(std::uint32_t seed, std::size_t lines) {
                                   "say m" + kSearchEnded,   "\x1b[33mNEWS\x1b[m :",
                                   // A colour change inside a marker: it is one once the removal joins it.
                                   kNews.substr(0, 4) + "\x1b[1m" + kNews.substr(4),
-                                  kPlainHeader.substr(0, 3) + "\x1b[m" + kPlainHeader.substr(3)};
+                                  kPlainHeader.substr(0, 3) + "\x1b[m" + kPlainHeader.substr(3),
+                                  // And an erase after it: what follows is hidden until it goes.
+                                  kNews.substr(0, 2) + "\x1b[1m" + kNews.substr(2, 2) + "\x1b[2J" + kNews.substr(4)};
     std::string log;
     for (std::size_t n = 0; n < lines; ++n) {
         std::string line = openings[next(std::size(openings))];
@@ -353,12 +393,74 @@ std::string generated_log(std::uint32_t seed, std::size_t lines) {
     return log;
 }
 
+// Listings as hosts repeat them: one shown again and again (back to back,
+// or with chat between), or one that never closes and runs through its
+// boards over and over; now and then a copy differs in a byte or a line, a
+// board number holds a 00h byte, a line end is a lone CR or LF, a stretch
+// runs longer than the reader compares; and the session lines of hosts
+// that colour and draw everything (escapes mid-word, lone ESC bytes, digit
+// runs past byte 255, repeated erases, a "\e[" without its "m").
+std::string repeated_listings_log(std::uint32_t seed, std::size_t size) {
+    auto next = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    const std::string ends[] = {"\r\n", "\n", "\r"};
+    const std::string& usual_end = ends[next(3)];
+    auto end_of_line = [&] { return next(40) == 0 ? ends[next(3)] : usual_end; };
+    const std::string session[] = {"\x1b[0;1;33mhello\x1b[m", "\x1b[1m\x1b[36mNo such board\x1b[0m",
+                                   "he\x1b[1mll\x1b[mo", "lone \x1b escape", "\x1b[" + std::string(300, '1') + "m#001 x",
+                                   "\x1b[2J\x1b[2J\x1b[0J\x1b[*Board", "\x1b[5 no m here", "\x1b[12;5H\x1b[K-->",
+                                   "\x1b[H\x1b[2J" + kNews, "\x1b[2K" + kSearchEnded, kPlainHeader, "say m"};
+    std::string log;
+    while (log.size() < size) {
+        std::vector<std::string> block;
+        bool unclosed = next(4) == 0;
+        switch (next(3)) {
+        case 0: block.push_back("\x1b[2J" + kNews); break;
+        case 1: block.push_back(kPlainHeader); block.push_back(kPlainRule); break;
+        default: block.push_back(kNavoHeader); block.push_back(kNavoRule); break;
+        }
+        std::size_t boards = next(8) == 0 ? 300 : 1 + next(40);  // 300 rows: longer than a compared stretch
+        // Mostly each board once a listing, as hosts list them.
+        std::size_t numbers = next(3) == 0 ? 1 + next(boards < 100 ? boards : 100) : 1000;
+        bool nul = next(4) == 0;
+        for (std::size_t b = 0; b < boards; ++b) {
+            char line[96];
+            std::snprintf(line, sizeof line, "\x1b[1;33m#%03zu\x1b[m NAME%04zu \x1b[36mTitle %zu\x1b[m \xA5 12/03",
+                          numbers == 1000 ? b % 100 : next(numbers), b, b);
+            std::string row = line;
+            if (next(3) == 0) row = (next(2) == 0 ? "*" : " ") + row;
+            if (nul && next(10) == 0) row[8 + row.find('#')] = '\0';  // in the number
+            // The NAVO form's header amid the rows switches its mode on.
+            if (next(50) == 0) block.push_back(kNavoHeader);
+            block.push_back(row);
+        }
+        if (!unclosed) block.push_back(next(2) == 0 ? kSearchEnded : kPlainRule);
+        std::size_t copies = 1 + next(8);
+        for (std::size_t c = 0; c < copies && log.size() < size; ++c) {
+            std::size_t changed = next(6) == 0 ? next(block.size()) : block.size();
+            for (std::size_t l = 0; l < block.size(); ++l) {
+                std::string line = block[l];
+                if (l == changed) line += next(2) == 0 ? "x" : "\r" + block[next(block.size())];
+                log += line + end_of_line();
+            }
+            if (!unclosed && next(5) == 0) log += session[next(std::size(session))] + end_of_line();
+        }
+        for (std::size_t n = next(unclosed ? 1 : 30); n > 0; --n) log += session[next(std::size(session))] + end_of_line();
+    }
+    return log;
+}
+
 TEST_F(ImportTest, PassesOverOnlyWhatEveryLineWouldNotChange) {
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 80; ++seed) {
         for (bool dash_k : {false, true}) {
             const std::string what = "seed " + std::to_string(seed) + (dash_k ? " -K" : "");
-            // One log of several reader buffers; the rest short.
-            dir.write("cap.log", generated_log(seed, seed == 1 ? 6000 : 150));
+            // Logs of several reader buffers and short ones.
+            std::string log = seed > 40   ? repeated_listings_log(seed, seed % 8 == 0 ? 400000 : 8000)
+                              : seed == 1 ? generated_log(seed, 6000)
+                                          : generated_log(seed, 150);
+            dir.write("cap.log", log);
             SetUp();
             set_boards({{"#007 OLD7     kept", "pw", true}, {"#050 OLD50    kept too", "", false}});
             run_options.navo_mode = dash_k;

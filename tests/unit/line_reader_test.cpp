@@ -116,13 +116,18 @@ bool hash_past_colours(std::string_view line) {
     return at < line.size() && line[at] == '#';
 }
 
-// Whether a skip must stop in front of the line: its first byte past the
-// colour sequences it opens with is watched, or an ESC that opens anything
-// else, and the test, if any, takes the line.
+// The bytes after which a watched byte counts, as the capture-log import
+// gives them: where its escape removal's stretches end.
+constexpr std::string_view kAfter = "mJ*";
+
+// Whether a skip must stop in front of the line: a watched byte stands at
+// its start or right after an `after` byte, and the test, if any, takes the
+// line.
 bool begins_watched(std::string_view line, std::string_view watched, files::LineTest test) {
-    std::size_t at = past_colours(line);
-    if (at == line.size()) return false;
-    bool first = line[at] == '\x1b' || watched.find(line[at]) != std::string_view::npos;
+    bool first = false;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        first |= watched.find(line[i]) != std::string_view::npos &&
+                 (i == 0 || kAfter.find(line[i - 1]) != std::string_view::npos);
     return first && (test == nullptr || test(line));
 }
 
@@ -143,7 +148,7 @@ void skip_through(const LineFile& f, const std::string& path, std::string_view w
                   files::LineTest test = nullptr, std::size_t change = ~std::size_t{0}, std::string_view then = {}) {
     static files::TextReader reader;
     ASSERT_TRUE(files::open_text(reader, path));
-    files::watch_first_bytes(reader, watched, test);
+    files::watch_first_bytes(reader, watched, kAfter, test);
     std::size_t n = 0;
     std::string_view line;
     for (;;) {
@@ -153,7 +158,7 @@ void skip_through(const LineFile& f, const std::string& path, std::string_view w
         if (++n == change) {
             watched = then;
             test = nullptr;
-            files::watch_first_bytes(reader, watched);
+            files::watch_first_bytes(reader, watched, kAfter);
         }
     }
     files::close_text(reader);
@@ -177,10 +182,10 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     skip_through(f, dir.file("lines.txt"), "\x1b#", hash_past_colours);
 }
 
-// A line whose first byte past its opening colours is watched, or whose
-// colours are followed by an ESC, is put to the caller's test as
-// read_line_view would give it (its first 255 bytes), and passed over when
-// the test turns it down; any other line is passed over untested.
+// A line with a watched byte at its start or right after an `after` byte
+// is put to the caller's test as read_line_view would give it (its first
+// 255 bytes), and passed over when the test turns it down; any other line is
+// passed over untested.
 TEST(LineReader, CallersTestJudgesWatchedLines) {
     const std::string far = "#" + std::string(280, 'x') + "!";
     const std::string near = "#" + std::string(100, 'x') + "!" + std::string(200, 'y');
@@ -188,7 +193,8 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     while (hidden.size() < 300) hidden += "\x1b[1m";
     hidden += "#";
     const std::vector<std::string> lines = {"#first", "plain", "#no", "#yes!", "\x1b[1m!", "\x1b[1;31m#ok!",
-                                            "\x1b[1m\x1b[K!", "\x1bno", far, near, hidden, "!unwatched", "", "#last!"};
+                                            "\x1b[1m\x1b[K!", "\x1bno", "x\x1b[1m#mid!", "x#not!", "xm#no",
+                                            "xJ#not!", far, near, hidden, "!unwatched", "", "#last!"};
     std::string bytes;
     for (const std::string& line : lines) bytes += line + "\r\n";
     TempDir dir;
@@ -197,7 +203,7 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
     static std::vector<std::string> tested;
     tested.clear();
-    files::watch_first_bytes(reader, "#", [](std::string_view line) {
+    files::watch_first_bytes(reader, "#", "m", [](std::string_view line) {
         tested.emplace_back(line);
         return line.find('!') != std::string_view::npos;
     });
@@ -210,12 +216,12 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     }
     files::close_text(reader);
     // The first line is read before anything is marked.
-    const std::vector<std::string> expected = {"#first", "#yes!", "\x1b[1;31m#ok!", "\x1b[1m\x1b[K!",
+    const std::vector<std::string> expected = {"#first", "#yes!", "\x1b[1;31m#ok!", "x\x1b[1m#mid!",
                                                near.substr(0, 255), "#last!"};
     EXPECT_EQ(got, expected);
-    const std::vector<std::string> expected_tested = {
-        "#no", "#yes!", "\x1b[1;31m#ok!", "\x1b[1m\x1b[K!", "\x1bno", far.substr(0, 255), near.substr(0, 255),
-        hidden.substr(0, 255), "#last!"};
+    // A "#" past byte 255 is not kept: that line is passed over untested.
+    const std::vector<std::string> expected_tested = {"#no",   "#yes!",           "\x1b[1;31m#ok!",    "x\x1b[1m#mid!",
+                                                      "xm#no", far.substr(0, 255), near.substr(0, 255), "#last!"};
     EXPECT_EQ(tested, expected_tested);
 }
 
@@ -226,6 +232,48 @@ TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
     TempDir dir;
     dir.write("lines.txt", f.bytes);
     skip_through(f, dir.file("lines.txt"), "#", nullptr, f.lines.size() / 4, "a\x82");
+}
+
+// A run read line by line, then passed over in its copies: reading goes on
+// with the first line that is not part of a whole copy, as reading every
+// line would, also across reads and after a copy that ends in a CR.
+TEST(LineReader, PassesOverCopiesOfWhatWasRead) {
+    const std::string wide(1000, 'w');  // copies across several reads
+    struct Case {
+        const char* what;
+        std::string block;
+        std::size_t lines_in_block;
+        std::string after;  // follows the copies
+        std::vector<std::string> rest;
+        int copies = 300;
+    } cases[] = {
+        {"copies, then another line", "a\r\nb\r\n", 2, "c\r\n", {"c"}},
+        {"the LF after the last copy's CR is its line end", "a\r\nb\r", 2, "\nc\r\n", {"c"}},
+        {"lone CR ends", "a\rb\r", 2, "c", {"c"}},
+        {"a copy cut short", "a\nb\n", 2, "a\nx\n", {"a", "x"}},
+        {"wide copies over several reads", wide + "\n" + wide + "\r\n", 2, wide + "\n" + "y\n", {wide.substr(0, 255), "y"}},
+        // The last copy's CR ends the first read; the LF begins the next.
+        {"a CR at the end of a read", "a\r", 1, "\nc\r\n", {"c"}, static_cast<int>(files::TextReader::kSize / 2)},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string bytes;
+        for (int i = 0; i < c.copies; ++i) bytes += c.block;
+        dir.write("t.txt", bytes + c.after);
+        static files::TextReader reader;
+        ASSERT_TRUE(files::open_text(reader, dir.file("t.txt"))) << c.what;
+        std::string_view line;
+        std::uint64_t start = files::line_place(reader);
+        for (std::size_t n = 0; n < c.lines_in_block; ++n)
+            ASSERT_EQ(files::read_line_view(reader, line), files::ReadResult::Line) << c.what;
+        std::string_view block = files::bytes_since(reader, start);
+        ASSERT_EQ(block, c.block) << c.what;
+        files::skip_copies(reader, block);
+        std::vector<std::string> rest;
+        while (files::read_line_view(reader, line) == files::ReadResult::Line) rest.emplace_back(line);
+        files::close_text(reader);
+        EXPECT_EQ(rest, c.rest) << c.what;
+    }
 }
 
 }  // namespace
