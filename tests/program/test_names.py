@@ -188,6 +188,7 @@ class LinksAndModes(NamesRun):
                 self.assertEqual(code, 1, out)
                 shown = 'mac\\' + name.lower()
                 self.assertIn(sj('Error: ' + shown + ' はたどれないリンクです. 何も書き込みません.\n'), out)
+                self.assertTrue(out.endswith(sj(shown + ' : ' + CAUSES['permission'] + '\n')), out)
                 self.assertEqual(self.dir.get('victim/secret'), b'root\'s file')
                 self.assertEqual(self.dir.listing('victim'), ['secret'])
                 self.assertEqual(self.dir.listing('mac'), ['host1.mac', name])
