@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -503,6 +504,25 @@ TEST_F(Files, ReadersReportAFailedRead) {
                                   r.file);
         }
     }
+}
+
+// A file read while something appends to it ends where it ended at the
+// open, however often the reader comes back for more: a log that another
+// program writes on and on is read to an end.
+TEST_F(Files, ReadingEndsAtTheSizeTheFileHadWhenOpened) {
+    TempDir dir;
+    dir.write("cap.log", "0123456789");
+    platform::FileHandle file;
+    ASSERT_TRUE(platform::open_for_reading(dir.file("cap.log").c_str(), file));
+    std::string read;
+    char buffer[4];
+    for (std::ptrdiff_t n; (n = platform::read_some(file, buffer, sizeof buffer)) > 0;) {
+        read.append(buffer, static_cast<std::size_t>(n));
+        std::ofstream(dir.file("cap.log"), std::ios::binary | std::ios::app) << "more";
+        ASSERT_LT(read.size(), 100u);
+    }
+    platform::close_file(file);
+    EXPECT_EQ(read, "0123456789");
 }
 
 // A read that fails inside the board block ends the reading there: one
