@@ -134,9 +134,18 @@ class PairUnderLoad(ProgramTest):
         self.dir.put('host1.mac', SOURCE)
         self.dir.put('.velmir-Ab12cD', b'left by a killed save')
         self.dir.put('.velmir-notmine', b'no temporary of ours')
+        kept = ['.velmir-notmine']
+        if not WINDOWS:
+            # A name of that form on a link, or on another user's file, is
+            # no temporary this program left.
+            os.symlink('host1.mac', self.dir.p('.velmir-Lnk123'))
+            kept.append('.velmir-Lnk123')
+            if os.geteuid() == 0:
+                os.chown(self.dir.put('.velmir-Xy34zW', b'another user\'s'), 4242, 4242)
+                kept.append('.velmir-Xy34zW')
         code, out, _ = run(['-C', 'host1'], self.dir.path, env=self.env)
         self.assertEqual(code, 0, out)
-        self.assertEqual(self.dir.listing('.'), ['.velmir-notmine', 'VELMIR.CFG', 'abcd.MAC', 'abcd.MBC', 'host1.mac'])
+        self.assertEqual(self.dir.listing('.'), sorted(kept) + ['VELMIR.CFG', 'abcd.MAC', 'abcd.MBC', 'host1.mac'])
 
 
 @unittest.skipIf(WINDOWS, 'a POSIX pipe filled to make the program block on it')
