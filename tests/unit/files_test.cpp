@@ -2,6 +2,7 @@
 // brought about by the fault fake.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -473,6 +474,25 @@ TEST_F(Files, NothingButTheTwoRenamesStandsBetweenThem) {
                                                "release", "sync", "console", "unlock"};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(dir.listing(), "abcd.MAC abcd.MBC");
+}
+
+// Held means held: a signal that would end the program between the two
+// renames comes only once they are done, and then it does come.
+TEST_F(Files, EndingSignalsWaitWhileHeld) {
+    static volatile sig_atomic_t caught = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        caught = 0;
+        struct sigaction flag{}, old{};
+        flag.sa_handler = [](int) { caught = 1; };
+        sigemptyset(&flag.sa_mask);
+        sigaction(sig, &flag, &old);
+        platform::hold_ending_signals(true);
+        raise(sig);
+        EXPECT_EQ(caught, 0) << sig;
+        platform::hold_ending_signals(false);
+        EXPECT_EQ(caught, 1) << sig;
+        sigaction(sig, &old, nullptr);
+    }
 }
 
 // A read that fails, through the readers of VELMIR.CFG and the settings
