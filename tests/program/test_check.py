@@ -62,6 +62,25 @@ class CheckMode(ProgramTest):
         # Nothing was written by any check.
         self.assertEqual(self.dir.listing('mac'), [n for n in before if n != 'abcd.MBC'])
 
+    def test_passwords_in_every_board_list_on_disk_are_masked(self):
+        # A compiled macro whose second and third password lists hold
+        # entries its source does not (made by another program, or by hand).
+        self.save()
+        mbc = self.dir.find('mac/abcd.mbc')
+        with open(mbc, 'rb') as f:
+            image = f.read()
+        for number, value in ((21, b'0002;vhidden'), (22, b'0003;whidden 0004;wsecond')):
+            empty = bytes([0x0A, number, 0])
+            self.assertIn(empty, image)
+            image = image.replace(empty, bytes([0x0A, number]) + value + b'\0', 1)
+        with open(mbc, 'wb') as f:
+            f.write(image)
+        code, out, _ = self.velmir('-V', 'host1')
+        self.assertEqual(code, 1, out)
+        self.assertIn(b'    $V : .mbc "0002;*******"  .mac ""\n', out)
+        self.assertIn(b'    $W : .mbc "0003;******* 0004;*******"  .mac ""\n', out)
+        self.assertNotIn(b'hidden', out)
+
     def test_missing_source_and_no_tool_configuration(self):
         # A missing VELMIR.CFG means the defaults: no questionnaire, no file.
         os.unlink(self.dir.p('VELMIR.CFG'))
