@@ -81,6 +81,19 @@ class CheckMode(ProgramTest):
         self.assertIn(b'    $W : .mbc "0003;******* 0004;*******"  .mac ""\n', out)
         self.assertNotIn(b'hidden', out)
 
+    def test_a_variable_missing_on_disk_differs_from_an_empty_one(self):
+        self.save()
+        mbc = self.dir.find('mac/abcd.mbc')
+        with open(mbc, 'rb') as f:
+            image = f.read()
+        self.assertIn(b'\x0a\x16\x00', image)
+        with open(mbc, 'wb') as f:
+            f.write(image.replace(b'\x0a\x16\x00', b'', 1))
+        code, out, _ = self.velmir('-V', 'host1')
+        self.assertEqual(code, 1, out)
+        self.assertIn(checked_line(b'mac\\host1.mac', OUT_OF_STEP) + sj('    $W : .mbc (なし)  .mac ""\n'), out)
+        self.assertNotIn(sj('変数以外のレコード'), out)
+
     def test_missing_source_and_no_tool_configuration(self):
         # A missing VELMIR.CFG means the defaults: no questionnaire, no file.
         os.unlink(self.dir.p('VELMIR.CFG'))
