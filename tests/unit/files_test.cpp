@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -474,6 +475,22 @@ TEST_F(Files, NothingButTheTwoRenamesStandsBetweenThem) {
                                                "release", "sync", "console", "unlock"};
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(dir.listing(), "abcd.MAC abcd.MBC");
+}
+
+// The causes a test cannot easily bring about on a real file system: a
+// user over quota hears that the disk is full, as the text says.
+TEST_F(Files, HostErrorsNameTheirCause) {
+    using platform::HostCause;
+    struct Case {
+        int error;
+        HostCause cause;
+    } cases[] = {{EDQUOT, HostCause::DiskFull}, {ENOSPC, HostCause::DiskFull}, {EPERM, HostCause::NoPermission},
+                 {EMLINK, HostCause::TooManyLinks}, {ENXIO, HostCause::Device}, {ETXTBSY, HostCause::InUse},
+                 {EBUSY, HostCause::InUse}, {EROFS, HostCause::ReadOnlySystem}, {EINTR, HostCause::Other}};
+    for (const Case& c : cases) {
+        errno = c.error;
+        EXPECT_EQ(platform::last_failure_cause(), c.cause) << c.error;
+    }
 }
 
 // Held means held: a signal that would end the program between the two
