@@ -123,6 +123,19 @@ class CheckMode(ProgramTest):
         self.assertIn(sj('    10 行目 : 255 バイトを超える部分は読まれません.\n'), out)
         self.assertIn(sj('    11 行目 : 切り詰めで全角文字が半分になります : $I\n'), out)
 
+    def test_a_launchers_own_text_folder_stays_with_it_in_a_folder_check(self):
+        # a.mac names a text folder of its own; b.mac, checked after it,
+        # takes ZOR.CFG's as its save did.
+        self.dir.put('mac/a.mac', SOURCE.replace(b'"abcd"', b'"aaaa"') + b'    $y = "other\\"\r\n')
+        self.dir.put('mac/b.mac', SOURCE.replace(b'"abcd"', b'"bbbb"'))
+        self.save('a')
+        self.save('b')
+        os.unlink(self.dir.p('mac/host1.mac'))
+        code, out, _ = self.velmir('-V')
+        self.assertEqual(code, 0, out)
+        self.assertIn(sj('照合 : "mac\\b.mac" → "mac\\bbbb.mbc" ... 一致\n'), out)
+        self.assertIn(sj('照合したランチャー 4 件 / 一致しないもの 0 件\n'), out)
+
     def test_folder_of_launchers_with_one_stale(self):
         second = SOURCE.replace(b'"abcd"', b'"efgh"')
         self.dir.put('mac/HOST2.MAC', second)
