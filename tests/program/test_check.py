@@ -62,6 +62,38 @@ class CheckMode(ProgramTest):
         # Nothing was written by any check.
         self.assertEqual(self.dir.listing('mac'), [n for n in before if n != 'abcd.MBC'])
 
+    def test_passwords_in_every_board_list_on_disk_are_masked(self):
+        # A compiled macro whose second and third password lists hold
+        # entries its source does not (made by another program, or by hand).
+        self.save()
+        mbc = self.dir.find('mac/abcd.mbc')
+        with open(mbc, 'rb') as f:
+            image = f.read()
+        for number, value in ((21, b'0002;vhidden'), (22, b'0003;whidden 0004;wsecond')):
+            empty = bytes([0x0A, number, 0])
+            self.assertIn(empty, image)
+            image = image.replace(empty, bytes([0x0A, number]) + value + b'\0', 1)
+        with open(mbc, 'wb') as f:
+            f.write(image)
+        code, out, _ = self.velmir('-V', 'host1')
+        self.assertEqual(code, 1, out)
+        self.assertIn(b'    $V : .mbc "0002;*******"  .mac ""\n', out)
+        self.assertIn(b'    $W : .mbc "0003;******* 0004;*******"  .mac ""\n', out)
+        self.assertNotIn(b'hidden', out)
+
+    def test_a_variable_missing_on_disk_differs_from_an_empty_one(self):
+        self.save()
+        mbc = self.dir.find('mac/abcd.mbc')
+        with open(mbc, 'rb') as f:
+            image = f.read()
+        self.assertIn(b'\x0a\x16\x00', image)
+        with open(mbc, 'wb') as f:
+            f.write(image.replace(b'\x0a\x16\x00', b'', 1))
+        code, out, _ = self.velmir('-V', 'host1')
+        self.assertEqual(code, 1, out)
+        self.assertIn(checked_line(b'mac\\host1.mac', OUT_OF_STEP) + sj('    $W : .mbc (なし)  .mac ""\n'), out)
+        self.assertNotIn(sj('変数以外のレコード'), out)
+
     def test_missing_source_and_no_tool_configuration(self):
         # A missing VELMIR.CFG means the defaults: no questionnaire, no file.
         os.unlink(self.dir.p('VELMIR.CFG'))
@@ -90,6 +122,19 @@ class CheckMode(ProgramTest):
         self.assertIn(sj('    9 行目 : 値が長すぎるため切り詰められます : $M\n'), out)
         self.assertIn(sj('    10 行目 : 255 バイトを超える部分は読まれません.\n'), out)
         self.assertIn(sj('    11 行目 : 切り詰めで全角文字が半分になります : $I\n'), out)
+
+    def test_a_launchers_own_text_folder_stays_with_it_in_a_folder_check(self):
+        # a.mac names a text folder of its own; b.mac, checked after it,
+        # takes ZOR.CFG's as its save did.
+        self.dir.put('mac/a.mac', SOURCE.replace(b'"abcd"', b'"aaaa"') + b'    $y = "other\\"\r\n')
+        self.dir.put('mac/b.mac', SOURCE.replace(b'"abcd"', b'"bbbb"'))
+        self.save('a')
+        self.save('b')
+        os.unlink(self.dir.p('mac/host1.mac'))
+        code, out, _ = self.velmir('-V')
+        self.assertEqual(code, 0, out)
+        self.assertIn(sj('照合 : "mac\\b.mac" → "mac\\bbbb.mbc" ... 一致\n'), out)
+        self.assertIn(sj('照合したランチャー 4 件 / 一致しないもの 0 件\n'), out)
 
     def test_folder_of_launchers_with_one_stale(self):
         second = SOURCE.replace(b'"abcd"', b'"efgh"')
@@ -134,9 +179,18 @@ class PairUnderLoad(ProgramTest):
         self.dir.put('host1.mac', SOURCE)
         self.dir.put('.velmir-Ab12cD', b'left by a killed save')
         self.dir.put('.velmir-notmine', b'no temporary of ours')
+        kept = ['.velmir-notmine']
+        if not WINDOWS:
+            # A name of that form on a link, or on another user's file, is
+            # no temporary this program left.
+            os.symlink('host1.mac', self.dir.p('.velmir-Lnk123'))
+            kept.append('.velmir-Lnk123')
+            if os.geteuid() == 0:
+                os.chown(self.dir.put('.velmir-Xy34zW', b'another user\'s'), 4242, 4242)
+                kept.append('.velmir-Xy34zW')
         code, out, _ = run(['-C', 'host1'], self.dir.path, env=self.env)
         self.assertEqual(code, 0, out)
-        self.assertEqual(self.dir.listing('.'), ['.velmir-notmine', 'VELMIR.CFG', 'abcd.MAC', 'abcd.MBC', 'host1.mac'])
+        self.assertEqual(self.dir.listing('.'), sorted(kept) + ['VELMIR.CFG', 'abcd.MAC', 'abcd.MBC', 'host1.mac'])
 
 
 @unittest.skipIf(WINDOWS, 'a POSIX pipe filled to make the program block on it')

@@ -188,6 +188,7 @@ class LinksAndModes(NamesRun):
                 self.assertEqual(code, 1, out)
                 shown = 'mac\\' + name.lower()
                 self.assertIn(sj('Error: ' + shown + ' はたどれないリンクです. 何も書き込みません.\n'), out)
+                self.assertTrue(out.endswith(sj(shown + ' : ' + CAUSES['permission'] + '\n')), out)
                 self.assertEqual(self.dir.get('victim/secret'), b'root\'s file')
                 self.assertEqual(self.dir.listing('victim'), ['secret'])
                 self.assertEqual(self.dir.listing('mac'), ['host1.mac', name])
@@ -213,6 +214,25 @@ class LinksAndModes(NamesRun):
                       sj(' はたどれないリンクです. 何も書き込みません.\n'), out)
         self.assertEqual(self.dir.get('victim/secret'), b'; Velmir.exe version 1.0\r\n')
         self.assertEqual(self.dir.listing('mac'), ['VELMIR.CFG', 'host1.mac'])
+
+    def test_links_the_kernel_would_follow_are_followed(self):
+        # Another user's link outside a folder that is both sticky and
+        # world-writable, and the folder owner's link inside one.
+        uid = self.other_user()
+        self.dir.put('victim/hst1.MBC', b'old')
+        for mode, folder_owner in ((0o777, 0), (0o1755, 0), (0o1777, uid)):
+            with self.subTest(mode=oct(mode), folder_owner=folder_owner):
+                os.chown(self.dir.p('mac'), folder_owner, folder_owner)
+                os.chmod(self.dir.p('mac'), mode)
+                os.symlink(self.dir.p('victim/hst1.MBC'), self.dir.p('mac/hst1.MBC'))
+                os.lchown(self.dir.p('mac/hst1.MBC'), uid, uid)
+                code, out, _ = self.velmir('-C', 'host1')
+                self.assertEqual(code, 0, out)
+                self.assertTrue(os.path.islink(self.dir.p('mac/hst1.MBC')))
+                self.assertNotEqual(self.dir.get('victim/hst1.MBC'), b'old')
+                for name in ('hst1.MBC', 'hst1.MAC'):
+                    os.remove(self.dir.p('mac', name))
+                self.dir.put('victim/hst1.MBC', b'old')
 
     def test_a_mode_another_user_planted_is_not_copied(self):
         uid = self.other_user()

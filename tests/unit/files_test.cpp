@@ -2,12 +2,15 @@
 // brought about by the fault fake.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -474,6 +477,41 @@ TEST_F(Files, NothingButTheTwoRenamesStandsBetweenThem) {
     EXPECT_EQ(dir.listing(), "abcd.MAC abcd.MBC");
 }
 
+// The causes a test cannot easily bring about on a real file system: a
+// user over quota hears that the disk is full, as the text says.
+TEST_F(Files, HostErrorsNameTheirCause) {
+    using platform::HostCause;
+    struct Case {
+        int error;
+        HostCause cause;
+    } cases[] = {{EDQUOT, HostCause::DiskFull}, {ENOSPC, HostCause::DiskFull}, {EPERM, HostCause::NoPermission},
+                 {EMLINK, HostCause::TooManyLinks}, {ENXIO, HostCause::Device}, {ETXTBSY, HostCause::InUse},
+                 {EBUSY, HostCause::InUse}, {EROFS, HostCause::ReadOnlySystem}, {EINTR, HostCause::Other}};
+    for (const Case& c : cases) {
+        errno = c.error;
+        EXPECT_EQ(platform::last_failure_cause(), c.cause) << c.error;
+    }
+}
+
+// Held means held: a signal that would end the program between the two
+// renames comes only once they are done, and then it does come.
+TEST_F(Files, EndingSignalsWaitWhileHeld) {
+    static volatile sig_atomic_t caught = 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        caught = 0;
+        struct sigaction flag{}, old{};
+        flag.sa_handler = [](int) { caught = 1; };
+        sigemptyset(&flag.sa_mask);
+        sigaction(sig, &flag, &old);
+        platform::hold_ending_signals(true);
+        raise(sig);
+        EXPECT_EQ(caught, 0) << sig;
+        platform::hold_ending_signals(false);
+        EXPECT_EQ(caught, 1) << sig;
+        sigaction(sig, &old, nullptr);
+    }
+}
+
 // A read that fails, through the readers of VELMIR.CFG and the settings
 // file: the failure report and exit code 1.
 TEST_F(Files, ReadersReportAFailedRead) {
@@ -503,6 +541,25 @@ TEST_F(Files, ReadersReportAFailedRead) {
                                   r.file);
         }
     }
+}
+
+// A file read while something appends to it ends where it ended at the
+// open, however often the reader comes back for more: a log that another
+// program writes on and on is read to an end.
+TEST_F(Files, ReadingEndsAtTheSizeTheFileHadWhenOpened) {
+    TempDir dir;
+    dir.write("cap.log", "0123456789");
+    platform::FileHandle file;
+    ASSERT_TRUE(platform::open_for_reading(dir.file("cap.log").c_str(), file));
+    std::string read;
+    char buffer[4];
+    for (std::ptrdiff_t n; (n = platform::read_some(file, buffer, sizeof buffer)) > 0;) {
+        read.append(buffer, static_cast<std::size_t>(n));
+        std::ofstream(dir.file("cap.log"), std::ios::binary | std::ios::app) << "more";
+        ASSERT_LT(read.size(), 100u);
+    }
+    platform::close_file(file);
+    EXPECT_EQ(read, "0123456789");
 }
 
 // A read that fails inside the board block ends the reading there: one

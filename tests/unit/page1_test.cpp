@@ -339,7 +339,9 @@ TEST_F(Page1Test, LogHeaderThatNamesNoFileIsRefused) {
         const std::string& why;
     } cases[] = {{"??\xB1*", refused1}, {"a.b", refused1}, {"a:b", refused1}, {"<|>", refused1},
                  {"a\xA0", refused1},    {"\xFD", refused1}, {"\x81\xB1", refused1}, {"CON", device},
-                 {"nul", device},        {"Com1", device},   {"lpt9", device}};
+                 {"nul", device},        {"Com1", device},   {"lpt9", device},
+                 // DOS drops blanks and dots at the end of a name: still a device.
+                 {"nul.", device},       {"Aux ", device},   {"prn .", device}};
     for (const Case& c : cases) {
         SetUp();
         script::key(' ');

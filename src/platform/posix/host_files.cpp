@@ -215,7 +215,10 @@ bool link_target(const char* path, char* out, std::size_t size) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        if (!may_follow(out, st)) return false;
+        if (!may_follow(out, st)) {
+            errno = EACCES;  // as the kernel answers for a protected link
+            return false;
+        }
         char target[PATH_MAX];
         ssize_t t = readlink(out, target, sizeof target - 1);
         if (t <= 0) return false;
