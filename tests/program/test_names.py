@@ -290,7 +290,9 @@ class Inputs(NamesRun):
             with self.subTest(args=args):
                 code, out, _ = self.velmir('-C', *args, timeout=20)
                 self.assertEqual(code, 1, out)
-                self.assertTrue(out.endswith(report), out)
+                # The report, then the device named and why.
+                self.assertIn(report, out)
+                self.assertTrue(out.endswith(sj(' : ' + CAUSES['device'] + '\n')), out)
                 self.assertEqual(self.dir.listing('mac'), ['host1.mac'])
 
 

@@ -329,7 +329,9 @@ bool open_for_reading(const char* path, FileHandle& file) {
     ReadLimit* limit = type == FILE_TYPE_DISK ? read_limit_of(INVALID_HANDLE_VALUE) : nullptr;
     if (type == FILE_TYPE_CHAR || type == FILE_TYPE_UNKNOWN ||
         (type == FILE_TYPE_DISK && (limit == nullptr || !GetFileSizeEx(h, &size)))) {
+        DWORD why = type == FILE_TYPE_DISK ? GetLastError() : ERROR_BAD_DEVICE;  // the cause the report names
         CloseHandle(h);
+        SetLastError(why);
         return false;
     }
     if (limit != nullptr) *limit = {h, static_cast<unsigned long long>(size.QuadPart)};
