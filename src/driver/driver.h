@@ -40,15 +40,6 @@ SplitName split_name(std::string_view path);
 // run_options.settings_name in that form and gives it back.
 HostPath& settings_source_path();
 
-// The user's own folder for VELMIR.CFG ("velmir" in the host's folder for
-// configuration files), without a final separator; empty when there is none.
-HostPath user_config_folder();
-
-// Looks for an existing file in the current directory, the program's
-// directory, `user_folder` (when not empty) and the PATH entries; the found
-// path comes back expanded and lower-cased, or empty.
-HostPath search_config_file(std::string_view name, std::string_view user_folder = {});
-
 // Writes the launcher pair: both temporaries complete before either is put
 // in place, and neither when the compiled form would not fit; the first
 // failure ends it and comes back.

@@ -5,6 +5,7 @@
 #include "editor/page1_texts.h"
 #include "editor/pages.h"
 #include "editor/value_cell.h"
+#include "files/dos_names.h"
 #include "settings/derived.h"
 #include "settings/setting_rows.h"
 #include "settings/settings.h"
@@ -60,10 +61,10 @@ bool Page1::edit_log_header() {
     if (!prompt_line(entry, 4, page1_text::input_log_header)) return false;
     if (!entry.empty()) {
         Line header = lower_sjis(strip_blanks(entry));
-        if (header.empty() || names_a_dos_file(header)) {
+        if (header.empty() || files::names_a_dos_file(header)) {
             settings.log_header = header;
         } else {
-            bool device = is_dos_device_name(header);
+            bool device = files::is_dos_device_name(header);
             show_message(device ? page1_text::header_device_1 : page1_text::header_refused_1,
                          page1_text::header_refused_2);
             message_shown = true;

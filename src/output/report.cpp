@@ -2,6 +2,7 @@
 
 #include "output/console_output.h"
 #include "output/report_texts.h"
+#include "files/line_reader.h"
 #include "files/paths.h"
 #include "text/text.h"
 
@@ -38,6 +39,10 @@ FileReport naming_file(FileReport report, std::string_view path, platform::HostC
     report.file = path;
     report.host_cause = cause;
     return report;
+}
+
+FileReport naming_file(FileReport report, std::string_view path, const files::TextReader& reader) {
+    return naming_file(report, path, reader.cause);
 }
 
 std::string_view cause_text(platform::HostCause cause) {

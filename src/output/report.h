@@ -4,7 +4,12 @@
 // driver (or the editor, for a save) shows it.
 #include <string_view>
 
-#include "files/line_reader.h"
+#include "platform/host_cause.h"
+#include "text/text.h"
+
+namespace files {
+struct TextReader;
+}
 
 // How reading or writing a file ended: empty when it went well, else the
 // lines of its failure report, for the caller to show where it fits (the
@@ -40,9 +45,7 @@ inline FileReport write_failure(std::string_view message, std::string_view cause
 // The report with its file and the host's cause (nothing more when the
 // cause is None: the program refused on its own).
 FileReport naming_file(FileReport report, std::string_view path, platform::HostCause cause);
-inline FileReport naming_file(FileReport report, std::string_view path, const files::TextReader& reader) {
-    return naming_file(report, path, reader.cause);
-}
+FileReport naming_file(FileReport report, std::string_view path, const files::TextReader& reader);
 // The short text of a cause (empty for None).
 std::string_view cause_text(platform::HostCause cause);
 // Writes the report's lines.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/host_cause.h"
 #include "text/text.h"
 
 namespace platform {
@@ -75,24 +76,6 @@ bool user_config_directory(HostPath& out);
 
 // ---- failures ----------------------------------------------------------------
 
-// The common reasons a file call fails, for the report that names the file.
-// None: no call of the host's failed (the program refused on its own).
-enum class HostCause {
-    None,
-    NoEntry,       // no such file or folder
-    NoPermission,
-    ReadOnlySystem,
-    DiskFull,      // the disk or the user's quota
-    IsFolder,
-    NotFolder,     // a part of the path is a file
-    NameTooLong,
-    TooManyLinks,
-    FileTooLarge,
-    Device,
-    InUse,         // another program holds the file (Windows)
-    InputOutput,   // the disk or the device failed
-    Other
-};
 // Why the host call that just failed did so: errno on POSIX, GetLastError
 // on Windows. Asked right after the failure, before any other host call.
 HostCause last_failure_cause();

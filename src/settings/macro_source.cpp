@@ -2,6 +2,7 @@
 #include "settings/macro_source.h"
 
 #include "output/report.h"
+#include "platform/host.h"
 #include "settings/derived.h"
 #include "settings/macro_source_texts.h"
 #include "settings/settings.h"

@@ -110,6 +110,28 @@ class OutdatedConfigOfAnotherUser(ProgramTest):
         self.assertNotIn(sj('使用機種は？'), out)
         self.assertIn(sj('VELMIR.CFG の読み込み : "') + new.lower().encode() + b'" ... Wait\b\b\b\bCompleted\n', out)
 
+    def test_outdated_file_found_before_the_users_folder_goes_there_too(self):
+        # A file the user may write in a folder they may not (its new copy
+        # could not be made beside it), and one in a closed current folder,
+        # which every later run finds before the user's own.
+        os.makedirs(self.dir.p('closed'))
+        self.dir.put('closed/VELMIR.CFG', OLD_CFG)
+        os.chmod(self.dir.p('closed', 'VELMIR.CFG'), 0o444)
+        os.chmod(self.dir.p('closed'), 0o555)
+        for cwd, mode in (('work', 0o666), ('closed', 0o444)):
+            with self.subTest(cwd=cwd):
+                shutil.rmtree(self.dir.p('home', '.config'), ignore_errors=True)
+                os.chmod(self.dir.p('shared', 'VELMIR.CFG'), mode)
+                code, out, err = self.run_as_user(PC98_ANSWERS, cwd=cwd)
+                self.assertEqual(code, 0, out + err)
+                self.assertIn(sj('VELMIR.CFG を書き換えられないため、'), out)
+                self.assertIn(b'machine\t\tPC98\r\n', self.dir.get('home/.config/velmir/VELMIR.CFG'))
+                self.assertEqual(self.dir.get('shared/VELMIR.CFG'), OLD_CFG)
+                self.assertEqual(self.dir.get('closed/VELMIR.CFG'), OLD_CFG)
+                code, out, err = self.run_as_user([], cwd=cwd)
+                self.assertEqual(code, 0, out + err)
+                self.assertNotIn(sj('使用機種は？'), out)
+
     def test_unreadable_config_in_the_current_folder_is_reported(self):
         os.chmod(self.dir.p('work'), 0o755)
         self.dir.put('work/VELMIR.CFG', CFG_35)

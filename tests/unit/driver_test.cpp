@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "config/config_search.h"
 #include "driver/driver.h"
 #include "driver/driver_texts.h"
 #include "files/paths.h"

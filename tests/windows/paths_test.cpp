@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "driver/driver.h"
+#include "config/config_search.h"
 #include "files/paths.h"
 #include "support/host_faults.h"
 #include "support/temp_dir.h"
