@@ -86,8 +86,8 @@ HostPath user_config_folder() {
     return folder;
 }
 
-HostPath search_config_file(std::string_view name, std::string_view user_folder) {
-    HostPath found;
+bool search_config_file(std::string_view name, HostPath& found, std::string_view user_folder) {
+    found.clear();
     HostPath in_user_folder;
     if (!user_folder.empty()) in_user_folder = files::join_path(user_folder, name);
     if (files::is_regular_file(name)) {
@@ -107,15 +107,14 @@ HostPath search_config_file(std::string_view name, std::string_view user_folder)
             }
         }
     }
-    if (found.empty()) return found;
-    HostPath full = files::full_path(found);
-    if (full.empty()) platform::fatal_host_error("cannot read the current directory");
-    return full;
+    if (found.empty()) return true;
+    found = files::full_path(found);
+    return !found.empty();
 }
 
-HostPath find_tool_config() { return search_config_file(tool_config_name, user_config_folder()); }
+bool find_tool_config(HostPath& found) { return search_config_file(tool_config_name, found, user_config_folder()); }
 
-HostPath find_terminal_config() { return search_config_file(terminal_config_name); }
+bool find_terminal_config(HostPath& found) { return search_config_file(terminal_config_name, found); }
 
 bool tool_config_is_current() { return tool_config.version == tool_version; }
 

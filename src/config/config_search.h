@@ -12,12 +12,14 @@ HostPath user_config_folder();
 // Looks for an existing file in the current directory, the program's
 // directory, `user_folder` (when not empty) and the PATH entries; the found
 // path comes back expanded (its case as found, never lowered), or empty.
-HostPath search_config_file(std::string_view name, std::string_view user_folder = {});
+// False when a relative find cannot be expanded because the host cannot
+// tell the current folder: the caller ends the run.
+[[nodiscard]] bool search_config_file(std::string_view name, HostPath& found, std::string_view user_folder = {});
 
 // VELMIR.CFG, looked for in the user's folder too; ZOR.CFG, which is the
-// terminal's and never kept there. Empty when not found.
-HostPath find_tool_config();
-HostPath find_terminal_config();
+// terminal's and never kept there. Empty when not found; false as above.
+[[nodiscard]] bool find_tool_config(HostPath& found);
+[[nodiscard]] bool find_terminal_config(HostPath& found);
 
 // True when the VELMIR.CFG read is of this version: an older one is asked
 // for again and rewritten.

@@ -48,8 +48,13 @@ bool shown(const FileReport& report) {
     return report.ok();
 }
 
+// A configuration file found by a relative name cannot be shown whole when
+// the current folder cannot be told: the run ends there.
+[[noreturn]] void end_without_current_folder() { platform::fatal_host_error("cannot read the current directory"); }
+
 bool load_tool_config() {
-    HostPath found = find_tool_config();
+    HostPath found;
+    if (!find_tool_config(found)) end_without_current_folder();
     if (!found.empty()) {
         if (!shown(read_tool_config(found))) return false;
         if (tool_config_is_current()) return true;
@@ -74,7 +79,8 @@ bool load_tool_config() {
 }
 
 bool load_terminal_config() {
-    HostPath found = find_terminal_config();
+    HostPath found;
+    if (!find_terminal_config(found)) end_without_current_folder();
     if (found.empty()) {
         console_line(driver_text::terminal_config_missing);
         return true;
@@ -94,7 +100,8 @@ bool load_settings() {
 // Check mode reads VELMIR.CFG when there is one and never writes it: a
 // missing or older one leaves the defaults, with no questionnaire.
 bool load_tool_config_to_check() {
-    HostPath found = find_tool_config();
+    HostPath found;
+    if (!find_tool_config(found)) end_without_current_folder();
     return found.empty() || shown(read_tool_config(found));
 }
 

@@ -3,6 +3,7 @@ names, UTF-8 folder names, absolute names without their extension, and the
 log headers that no host can name."""
 import os
 import pty
+import shutil
 import subprocess
 import unittest
 
@@ -92,6 +93,30 @@ class LongHostPaths(HostPathRun):
         self.assertIn(b'"mac\\hst1.mac" ... Wait\b\b\b\bCompleted', out)
         self.assertIn(b'"' + here.encode() + b'velmir.cfg"', out)
         self.assertEqual(sorted(os.listdir(here + 'mac')), ['host1.mac', 'hst1.MAC', 'hst1.MBC'])
+
+    def test_current_folder_the_host_cannot_tell(self):
+        # A current folder deeper than the host tells (getcwd answers
+        # ERANGE) holds VELMIR.CFG: found by its relative name, it cannot be
+        # shown whole, and the run ends before anything is read or written.
+        here = os.open(self.dir.path, os.O_RDONLY)
+        depth = 0
+        while depth * 201 < 4200:
+            os.mkdir('d' * 200, dir_fd=here)
+            below = os.open('d' * 200, os.O_RDONLY, dir_fd=here)
+            os.close(here)
+            here = below
+            depth += 1
+        fd = os.open('VELMIR.CFG', os.O_WRONLY | os.O_CREAT, dir_fd=here)
+        os.write(fd, CFG_35)
+        os.close(fd)
+        try:
+            code, out, err = run(['-C'], None, preexec_fn=lambda: os.fchdir(here))
+        finally:
+            os.close(here)
+            shutil.rmtree(self.dir.p('d' * 200))
+        self.assertEqual(code, 2, out + err)
+        self.assertIn(b'cannot read the current directory', err)
+        self.assertNotIn(b'VELMIR.CFG', out)
 
     def test_absolute_settings_path_without_its_extension(self):
         self.dir.put('mac/host1.mac', source(b'hst1'))

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The search's find, which must not meet an unknown current folder here.
+HostPath searched(std::string_view name, std::string_view user_folder = {}) {
+    HostPath found;
+    EXPECT_TRUE(search_config_file(name, found, user_folder)) << name;
+    return found;
+}
+
 struct OptionCase {
     std::vector<const char*> args;
     bool ok, command_line, navo, xscript;
@@ -154,7 +161,7 @@ TEST(ConfigSearch, CurrentDirectoryThenUserFolderThenPathEntries) {
 
     // Found through PATH, in whatever case it is stored; the path comes back
     // expanded, never lower-cased (it could name a twin folder), and opens.
-    HostPath found = search_config_file("ZOR.CFG");
+    HostPath found = searched("ZOR.CFG");
     std::string expected = (dir.path / "P2" / "ZOR.CFG").string();
     EXPECT_EQ(found.view(), expected);
     EXPECT_TRUE(files::is_regular_file(found));
@@ -162,19 +169,19 @@ TEST(ConfigSearch, CurrentDirectoryThenUserFolderThenPathEntries) {
     // A user folder comes before PATH, and is passed over when it lacks the file.
     std::filesystem::create_directories(dir.path / "user");
     std::string user = (dir.path / "user").string();
-    EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), expected);
+    EXPECT_EQ(searched("ZOR.CFG", user).view(), expected);
     dir.write("user/ZOR.CFG", "u");
     std::string in_user = user + "/ZOR.CFG";
-    EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), in_user);
-    EXPECT_EQ(search_config_file("ZOR.CFG").view(), expected);
+    EXPECT_EQ(searched("ZOR.CFG", user).view(), in_user);
+    EXPECT_EQ(searched("ZOR.CFG").view(), expected);
 
     // The current directory comes first.
     dir.write("cwd/zor.cfg", "y");
     expected = (dir.path / "cwd" / "ZOR.CFG").string();
-    EXPECT_EQ(search_config_file("ZOR.CFG").view(), expected);
-    EXPECT_EQ(search_config_file("ZOR.CFG", user).view(), expected);
+    EXPECT_EQ(searched("ZOR.CFG").view(), expected);
+    EXPECT_EQ(searched("ZOR.CFG", user).view(), expected);
 
-    EXPECT_TRUE(search_config_file("NONE.CFG").empty());
+    EXPECT_TRUE(searched("NONE.CFG").empty());
     setenv("PATH", saved.c_str(), 1);
 }
 

@@ -25,6 +25,13 @@ protected:
     void TearDown() override { host_faults::reset(); }
 };
 
+// The search's find, which must not meet an unknown current folder here.
+HostPath searched(std::string_view name, std::string_view user_folder = {}) {
+    HostPath found;
+    EXPECT_TRUE(search_config_file(name, found, user_folder)) << name;
+    return found;
+}
+
 void put_variable(const std::string& name, const std::string& value) { _putenv((name + "=" + value).c_str()); }
 
 TEST_F(WindowsPaths, ProgramDirectoryOfAWindowsModulePath) {
@@ -80,7 +87,7 @@ TEST_F(WindowsPaths, ConfigFilesAreFoundAlongPathSplitAtSemicolons) {
     const char* saved = std::getenv("PATH");
     std::string old = saved ? saved : "";
     put_variable("PATH", (dir.path / "p1").string() + ";" + (dir.path / "P2").string());
-    HostPath found = search_config_file("ZOR.CFG");
+    HostPath found = searched("ZOR.CFG");
     // As the host spells it, never lower-cased: the name searched for.
     EXPECT_EQ(found.view(), (dir.path / "P2").string() + "\\ZOR.CFG") << "joined with \"\\\"";
     EXPECT_TRUE(files::is_regular_file(found));
@@ -88,7 +95,7 @@ TEST_F(WindowsPaths, ConfigFilesAreFoundAlongPathSplitAtSemicolons) {
     fs::create_directories(dir.path / "cwd" / "cfg");
     dir.write("cwd/cfg/ZOR.CFG", "x");
     put_variable("PATH", "cfg");
-    EXPECT_EQ(search_config_file("ZOR.CFG").view(), (dir.path / "cwd").string() + "\\cfg\\ZOR.CFG");
+    EXPECT_EQ(searched("ZOR.CFG").view(), (dir.path / "cwd").string() + "\\cfg\\ZOR.CFG");
     put_variable("PATH", old);
 }
 
