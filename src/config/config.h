@@ -40,15 +40,8 @@ bool parse_key_number(std::string_view word, std::uint16_t& code);
 // Applies one line of VELMIR.CFG to the tool configuration.
 void apply_tool_config_line(std::string_view line);
 
-// The console behaves as the configured machine: its cursor keys and its
-// cursor switch.
-void apply_machine_type();
-
 FileReport read_tool_config(std::string_view path);
 FileReport write_tool_config(std::string_view path);
-// The first-run questions: the machine, then the four arrow keys. False when
-// the input ended before the last answer (the run ends).
-[[nodiscard]] bool ask_tool_config();
 
 // Applies one line of ZOR.CFG; the directories are filled in the settings.
 void apply_terminal_config_line(std::string_view line);

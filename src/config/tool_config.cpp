@@ -1,12 +1,8 @@
-// VELMIR.CFG: machine type and arrow-key codes, and the first-run
-// questionnaire that makes it.
+// VELMIR.CFG: machine type and arrow-key codes.
 #include "config/config.h"
-#include "console/keys.h"
-#include "console/machine.h"
 #include "files/line_reader.h"
 #include "files/paths.h"
 #include "files/output_file.h"
-#include "output/console_output.h"
 #include "output/report.h"
 #include "platform/host.h"
 #include "settings/settings.h"
@@ -20,10 +16,6 @@ int digit_value(char c, bool hex) {
 }
 
 }  // namespace
-
-void apply_machine_type() {
-    set_console_machine(tool_config.machine == MachineType::DOSV ? ConsoleMachine::DOSV : ConsoleMachine::PC98);
-}
 
 bool parse_key_number(std::string_view word, std::uint16_t& code) {
     bool negative = false;
@@ -78,7 +70,6 @@ FileReport read_tool_config(std::string_view path) {
     FileReport failure;
     while (next_reported_line(reader, line, failure, config_text::tool_read_failed)) apply_tool_config_line(line);
     if (!failure.ok()) return naming_file(failure, files::shown_path(path), reader);
-    apply_machine_type();
     finish_reported_read(reader);
     return {};
 }
@@ -110,34 +101,3 @@ FileReport write_tool_config(std::string_view path) {
     return report_written(placed, naming_file(one_line_failure(tool_write_failed), shown, file.cause));
 }
 
-bool ask_tool_config() {
-    using namespace config_text;
-    console_line();
-    console_line(ask_intro);
-    KeyCode key = 0;
-    do {
-        console_line();
-        console_line(ask_machine);
-        if (!read_key(key)) return false;
-    } while (key != 0x31 && key != 0x32);
-    console_write(ask_machine_answer);
-    tool_config.machine = key == 0x31 ? MachineType::PC98 : MachineType::DOSV;
-    console_line(key == 0x31 ? answer_pc98 : answer_dosv);
-    // The arrows asked for next come as the chosen machine sends them.
-    apply_machine_type();
-
-    for (const ToolConfigKey& asked : kToolConfigKeys) {
-        std::uint16_t& code = tool_config.*asked.code;
-        console_line();
-        console_line(asked.question);
-        if (!read_key(code)) return false;
-        Text<64> answer(key_code_answer);
-        Text<8> digits;
-        append_decimal(digits, code);
-        for (std::size_t pad = digits.size(); pad < 5; ++pad) answer.push_back(' ');
-        answer.append(digits);
-        console_line(answer);
-    }
-    console_line();
-    return true;
-}

@@ -8,6 +8,7 @@
 #include "config/config_texts.h"
 #include "console/keys.h"
 #include "driver/driver_texts.h"
+#include "driver/questionnaire.h"
 #include "editor/editor.h"
 #include "files/output_file.h"
 #include "files/paths.h"
@@ -57,6 +58,8 @@ bool load_tool_config() {
     if (!find_tool_config(found)) end_without_current_folder();
     if (!found.empty()) {
         if (!shown(read_tool_config(found))) return false;
+        // The questions that may follow come as the file's machine sends them.
+        apply_machine_type();
         if (tool_config_is_current()) return true;
         HostPath target;
         if (!settle_update_target(found, target)) return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config.h"
+#include "driver/questionnaire.h"
 #include "settings/settings.h"
 #include "support/console_script.h"
 #include "support/sjis.h"
