@@ -175,23 +175,8 @@ class UTF8FolderNames(HostPathRun):
 
     def test_shown_as_itself_on_a_utf8_terminal(self):
         path = self.settings_in('日本')
-        master, slave = pty.openpty()
-        env = dict(os.environ, LC_ALL='C.UTF-8', LANG='C.UTF-8')
-        proc = subprocess.Popen([EXE, '-C', os.fsdecode(path)], cwd=self.dir.path, env=env,
-                                stdin=subprocess.DEVNULL, stdout=slave, stderr=subprocess.PIPE)
-        os.close(slave)
-        out = b''
-        while True:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            out += chunk
-        os.close(master)
-        self.assertEqual(proc.wait(timeout=30), 0, out)
-        proc.stderr.close()
+        code, out = on_terminal(['-C', os.fsdecode(path)], self.dir.path, {'LC_ALL': 'C.UTF-8', 'LANG': 'C.UTF-8'})
+        self.assertEqual(code, 0, out)
         self.assertIn(b'"' + path + b'" ... Wait\b\b\b\bCompleted', out)
         # The program's own texts are converted as ever.
         self.assertIn('設定内容の読み込み'.encode(), out)

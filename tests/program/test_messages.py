@@ -1,11 +1,10 @@
 """Failure reports that name the file and the host's cause, an unmapped
 drive letter, and an outdated VELMIR.CFG that the user may not replace."""
 import os
-import pwd
 import shutil
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, cause_line, linux_paths, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, cause_line, linux_paths, run, sj, unprivileged_user
 
 SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n'
 SOURCE_UNREAD = sj('\n\aError: 設定ファイルのソースを読み込めません.\n')
@@ -58,14 +57,7 @@ class OutdatedConfigOfAnotherUser(ProgramTest):
 
     def setUp(self):
         super().setUp()
-        if os.geteuid() == 0:
-            try:
-                user = pwd.getpwnam('nobody')
-            except KeyError:
-                self.skipTest('running as root and there is no user "nobody" to run the program as')
-            self.uid, self.gid = user.pw_uid, user.pw_gid
-        else:
-            self.uid, self.gid = os.geteuid(), os.getegid()
+        self.uid, self.gid = unprivileged_user(self)
         parent = os.path.dirname(os.path.realpath(self.dir.path))
         while self.uid != os.geteuid() and parent != '/':
             if os.stat(parent).st_mode & 0o001 == 0:

@@ -1,13 +1,12 @@
 """Start-up: usage, the first-run questionnaire, VELMIR.CFG and ZOR.CFG."""
 import glob
 import os
-import pwd
 import re
 import shutil
 import subprocess
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj, unprivileged_user
 
 BANNER = b'Velmir utility  version 3.5\n\n'
 USAGE = sj('[ 使い方 ]\n  velmir <オプション> <設定ファイル名>\n\n[ オプション ]\n'
@@ -95,15 +94,7 @@ class UnwritableProgramDirectory(ProgramTest):
 
     def setUp(self):
         super().setUp()
-        if os.geteuid() == 0:
-            # Root may write anywhere: run as a user who may not.
-            try:
-                user = pwd.getpwnam('nobody')
-            except KeyError:
-                self.skipTest('running as root and there is no user "nobody" to run the program as')
-            self.uid, self.gid = user.pw_uid, user.pw_gid
-        else:
-            self.uid, self.gid = os.geteuid(), os.getegid()
+        self.uid, self.gid = unprivileged_user(self)
         folder = os.path.realpath(self.dir.path)
         parent = os.path.dirname(folder)
         while self.uid != os.geteuid() and parent != '/':

@@ -1,5 +1,6 @@
 """Runs the built executable in temporary folders for the whole-program tests."""
 import os
+import pwd
 import re
 import resource
 import shutil
@@ -51,6 +52,19 @@ CAUSES = {
 # A write past the file-size limit: EFBIG on Linux; wine reports it to the
 # Windows program as a failure of the device.
 FILE_SIZE_CAUSE = 'io' if WINDOWS else 'too large'
+
+
+def unprivileged_user(test):
+    """The uid and gid to run the program as: "nobody" when the tests run as
+    root (root may write anywhere), else the tester's own. Skips the test
+    when root has no such user."""
+    if os.geteuid() != 0:
+        return os.geteuid(), os.getegid()
+    try:
+        user = pwd.getpwnam('nobody')
+    except KeyError:
+        test.skipTest('running as root and there is no user "nobody" to run the program as')
+    return user.pw_uid, user.pw_gid
 
 
 def cause_line(path, cause):
