@@ -1,11 +1,11 @@
 // Capture logs run to hundreds of megabytes, and most of their lines are of
-// no interest to the import. The reader marks each read in bitmaps (one bit
-// per byte for CR, LF and 1Ah, and for the first bytes a caller watches
-// for), made 64 bytes at a time, so that finding a line end is a bit scan
-// and a run of unwatched lines is passed over in one step (the caller's
-// test judges the watched ones, still in the buffer); lines are handed
-// out as views of the buffer, and only the start of a line that straddles
-// two reads is copied, and only its first 255 bytes.
+// no interest to the import. The reader marks each read in a bitmap (one
+// bit per byte, for the first bytes a caller watches for), made 64 bytes at
+// a time, so that a run of unwatched lines is passed over in one step (the
+// caller's test judges the watched ones, still in the buffer); the line
+// ends of a visited line are found 64 bytes at a time too, and a bit scan.
+// Lines are handed out as views of the buffer, and only the start of a line
+// that straddles two reads is copied, and only its first 255 bytes.
 #include "files/line_reader.h"
 
 #include "files/paths.h"
@@ -26,6 +26,8 @@ using R = TextReader;
 constexpr std::size_t kHeadWords = R::kHead / 64;
 static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
 
+bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
+
 // A watched byte right after a line end or an `after` byte may begin what
 // the caller keeps of a line. `carry` is the bit of the byte before the
 // block in `afters` (line ends and `after` bytes).
@@ -33,41 +35,46 @@ std::uint64_t hits_of(std::uint64_t afters, std::uint64_t watched, std::uint64_t
     return ((afters << 1) | carry) & watched;
 }
 
-// Bitmaps of `data`, starting on a word: the output of a mark.
+// Marks of `data`, starting on a word: the output of a mark.
 struct Marks {
     const char* data;
-    std::uint64_t* ends;
     std::uint64_t* hits;
 };
 
 // Marks bytes [from, to) of the data, to - from at most 64, one word; true
-// when they hold a 1Ah. `carry` goes in as the bit of the byte before and
-// comes out as that of the last byte.
-bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t& carry) {
-    std::uint64_t ends = 0, afters = 0, watched = 0;
+// when they hold a 1Ah. `carry` is the bit of the byte before.
+bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t carry) {
+    std::uint64_t afters = 0, watched = 0;
     bool sub = false;
     for (std::size_t i = from; i < to; ++i) {
         std::uint64_t bit = std::uint64_t{1} << (i - from);
         unsigned char c = static_cast<unsigned char>(m.data[i]);
-        if (c == '\r' || c == '\n') ends |= bit;
-        if (c == 0x1a) {
-            ends |= bit;
-            sub = true;
-        }
+        sub |= c == 0x1a;
         if (w.is_after[c]) afters |= bit;
         if (w.is_watched[c]) watched |= bit;
     }
-    m.ends[from / 64] = ends;
     m.hits[from / 64] = hits_of(afters, watched, carry);
-    carry = (afters >> (to - from - 1)) & 1;
     return sub;
 }
 
+// The bit of the byte before the block at `block` (the carry of the first).
+std::uint64_t carry_at(const Marks& m, const WatchSet& w, std::size_t block, std::uint64_t carry) {
+    return block == 0 ? carry : w.is_after[static_cast<unsigned char>(m.data[block - 1])] ? 1 : 0;
+}
+
 // Marks the whole 64-byte blocks of data[0, n).
-bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
+bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
     bool sub = false;
-    for (std::size_t block = 0; block < n; block += 64) sub |= mark_bytes(m, w, block, block + 64, carry);
+    for (std::size_t block = 0; block < n; block += 64)
+        sub |= mark_bytes(m, w, block, block + 64, carry_at(m, w, block, carry));
     return sub;
+}
+
+std::uint64_t ends_of_bytes(const char* data) {
+    std::uint64_t ends = 0;
+    for (std::size_t i = 0; i < 64; ++i)
+        if (is_line_end(data[i])) ends |= std::uint64_t{1} << i;
+    return ends;
 }
 
 #if VELMIR_X86
@@ -76,15 +83,30 @@ __attribute__((target("avx2"))) std::uint64_t bits_avx2(__m256i a, __m256i b) {
            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32);
 }
 
-// `Compares` watched bytes (the import watches one or three) take a compare
-// each; with 0, any number of them below 80h take two nibble tables: a byte
-// is watched when the bit of its high nibble is set in the entry of its low
-// nibble. Bytes from 80h up have a high nibble whose bit is 0 there. The
-// `after` bytes take a compare each, up to four (the spare ones an LF).
+__attribute__((target("avx2"))) __m256i ends_avx2(__m256i v, __m256i sub) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
+                           sub);
+}
+
+__attribute__((target("avx2"))) std::uint64_t ends_of_avx2(const char* data) {
+    const __m256i sub = _mm256_set1_epi8('\x1a');
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+    return bits_avx2(ends_avx2(a, _mm256_cmpeq_epi8(a, sub)), ends_avx2(b, _mm256_cmpeq_epi8(b, sub)));
+}
+
+// Watched bytes are few in most blocks: only a block that holds one has
+// its line ends and `after` bytes looked at. `Compares` watched bytes (the
+// import watches one or three) take a compare each; with 0, any number of
+// them below 80h take two nibble tables: a byte is watched when the bit of
+// its high nibble is set in the entry of its low nibble. Bytes from 80h up
+// have a high nibble whose bit is 0 there. The `after` bytes take a compare
+// each, up to four (the spare ones an LF).
 template <std::size_t Compares>
 __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
-                                                      std::uint64_t& carry) {
-    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), sub = _mm256_set1_epi8('\x1a');
+                                                      std::uint64_t carry) {
+    const __m256i sub = _mm256_set1_epi8('\x1a');
     const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
     alignas(32) unsigned char low_table[32] = {}, high_table[32] = {};
     for (int h = 0; h < 8; ++h) high_table[h] = high_table[16 + h] = static_cast<unsigned char>(1u << h);
@@ -108,33 +130,47 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
         return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero), _mm256_cmpeq_epi8(zero, zero));
     };
-    auto with_afters = [&](__m256i v, __m256i ends) __attribute__((target("avx2"))) {
+    auto afters = [&](__m256i v, __m256i subs_of_v) __attribute__((target("avx2"))) {
         __m256i a = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[0]), _mm256_cmpeq_epi8(v, afters_of[1]));
         __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[2]), _mm256_cmpeq_epi8(v, afters_of[3]));
-        return _mm256_or_si256(ends, _mm256_or_si256(a, b));
+        return _mm256_or_si256(ends_avx2(v, subs_of_v), _mm256_or_si256(a, b));
     };
     __m256i subs = zero;
     for (std::size_t block = 0; block < n; block += 64) {
         __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block));
         __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block + 32));
         __m256i sa = _mm256_cmpeq_epi8(a, sub), sb = _mm256_cmpeq_epi8(b, sub);
-        __m256i ea = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), sa);
-        __m256i eb = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, lf)), sb);
         subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
-        m.ends[block / 64] = bits_avx2(ea, eb);
-        std::uint64_t afters = bits_avx2(with_afters(a, ea), with_afters(b, eb));
-        m.hits[block / 64] = hits_of(afters, bits_avx2(watched(a), watched(b)), carry);
-        carry = afters >> 63;
+        __m256i wa = watched(a), wb = watched(b);
+        if (_mm256_testz_si256(_mm256_or_si256(wa, wb), _mm256_or_si256(wa, wb))) {
+            m.hits[block / 64] = 0;
+            continue;
+        }
+        m.hits[block / 64] =
+            hits_of(bits_avx2(afters(a, sa), afters(b, sb)), bits_avx2(wa, wb), carry_at(m, w, block, carry));
     }
     return !_mm256_testz_si256(subs, subs);
 }
 
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    if (avx2) {
+const bool have_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The first line end in [from, end), or end.
+__attribute__((target("avx2"))) std::size_t line_end_avx2(const char* bytes, std::size_t from, std::size_t end) {
+    std::size_t word = from / 64;
+    std::uint64_t m = ends_of_avx2(bytes + word * 64) & (~std::uint64_t{0} << (from % 64));
+    while (m == 0) {
+        if (++word * 64 >= end) return end;
+        m = ends_of_avx2(bytes + word * 64);
+    }
+    std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    return at < end ? at : end;
+}
+
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+    if (have_avx2) {
         switch (w.count) {
         case 1: return mark_blocks_avx2<1>(m, w, n, carry);
         case 2: return mark_blocks_avx2<2>(m, w, n, carry);
@@ -148,43 +184,52 @@ bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t
     }
     return mark_blocks_bytes(m, w, n, carry);
 }
+
+std::uint64_t ends_of_block(const char* data) { return have_avx2 ? ends_of_avx2(data) : ends_of_bytes(data); }
 #else
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
     return mark_blocks_bytes(m, w, n, carry);
 }
+
+std::uint64_t ends_of_block(const char* data) { return ends_of_bytes(data); }
 #endif
+
+// The line ends (CR, LF, 1Ah) of the bytes of word `word` before the end of
+// the buffer. They are read off the bytes when a line is visited: most
+// lines are passed over without their ends ever being looked for.
+std::uint64_t ends_of(const R& r, std::size_t word) {
+    std::uint64_t ends = ends_of_block(r.bytes + word * 64);
+    std::size_t left = r.end - word * 64;
+    return left >= 64 ? ends : ends & ((std::uint64_t{1} << left) - 1);
+}
 
 // Marks the bytes kept in the room in front (from the start of their first
 // word: the bits in front of them mean nothing) and those of the last read;
 // bits past them stay clear.
 void mark_read(R& r) {
     std::size_t kept_from = r.start & ~std::size_t{63};
-    std::uint64_t carry = 1;
     if (kept_from < R::kHead) {
-        Marks k{r.bytes + kept_from, r.ends + kept_from / 64, r.hits + kept_from / 64};
-        mark_blocks(k, r.watch, R::kHead - kept_from, carry);
-    } else {
-        carry = r.watch.is_after[static_cast<unsigned char>(r.before)] ? 1 : 0;
+        Marks k{r.bytes + kept_from, r.hits + kept_from / 64};
+        mark_blocks(k, r.watch, R::kHead - kept_from, 1);
     }
-    Marks m{r.bytes + R::kHead, r.ends + kHeadWords, r.hits + kHeadWords};
+    char last = r.start < R::kHead ? r.bytes[R::kHead - 1] : r.before;
+    std::uint64_t carry = r.watch.is_after[static_cast<unsigned char>(last)] ? 1 : 0;
+    Marks m{r.bytes + R::kHead, r.hits + kHeadWords};
     std::size_t full = r.count & ~std::size_t{63};
     r.has_sub = mark_blocks(m, r.watch, full, carry);
-    if (full < r.count) r.has_sub |= mark_bytes(m, r.watch, full, r.count, carry);
+    if (full < r.count)
+        r.has_sub |= mark_bytes(m, r.watch, full, r.count, carry_at(m, r.watch, full, carry));
+    r.marked = true;
 }
-
-bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
 // Index of the first line-end byte at or after `from`, or end.
 std::size_t line_end_from(const R& r, std::size_t from) {
     if (from >= r.end) return r.end;
-    std::size_t word = from / 64;
-    std::size_t last = (r.end - 1) / 64;
-    std::uint64_t m = r.ends[word] & (~std::uint64_t{0} << (from % 64));
-    while (m == 0) {
-        if (++word > last) return r.end;
-        m = r.ends[word];
-    }
-    return word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+#if VELMIR_X86
+    if (have_avx2) return line_end_avx2(r.bytes, from, r.end);
+#endif
+    while (from < r.end && !is_line_end(r.bytes[from])) ++from;
+    return from;
 }
 
 std::size_t find_stop(const R& r) { return line_end_from(r, r.pos); }
@@ -203,7 +248,7 @@ bool read_behind(R& r, std::size_t keep) {
     std::ptrdiff_t n = platform::read_some(r.file, r.bytes + R::kHead, R::kSize);
     if (n < 0) r.cause = platform::last_failure_cause();
     r.count = n < 0 ? 0 : static_cast<std::size_t>(n);
-    mark_read(r);
+    r.marked = false;
     r.pos = r.start + at;
     r.end = R::kHead + r.count;
     if (n < 0) return false;
@@ -228,7 +273,7 @@ bool refill(R& r) {
 std::size_t last_line_start(const R& r) {
     std::size_t best = r.pos;
     for (std::size_t w = (r.end - 1) / 64 + 1; w-- > r.pos / 64;) {
-        std::uint64_t m = r.ends[w];
+        std::uint64_t m = ends_of(r, w);
         while (m != 0) {
             std::size_t e = w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(m));
             m &= ~(std::uint64_t{1} << (e % 64));
@@ -249,7 +294,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.count = 0;
     reader.read_offset = 0;
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
-    reader.has_sub = reader.failed = false;
+    reader.has_sub = reader.failed = reader.marked = false;
     reader.before = '\n';
     watch_first_bytes(reader, {}, {});
     reader.cause = platform::HostCause::None;
@@ -331,7 +376,7 @@ void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::st
         w.is_after[static_cast<unsigned char>(c)] = true;
         w.after[w.after_count++] = c;
     }
-    if (reader.count != 0) mark_read(reader);
+    reader.marked = false;
 }
 
 namespace {
@@ -365,10 +410,10 @@ bool may_be_watched(const R& r, std::size_t at, std::size_t stop) {
 // in [from, at), or `from` (a line start) when there is none.
 std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
     std::size_t word = at / 64;
-    std::uint64_t m = r.ends[word] & ((std::uint64_t{1} << (at % 64)) - 1);
+    std::uint64_t m = ends_of(r, word) & ((std::uint64_t{1} << (at % 64)) - 1);
     while (m == 0) {
         if (word * 64 <= from) return from;
-        m = r.ends[--word];
+        m = ends_of(r, --word);
     }
     std::size_t e = word * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(m));
     return e >= from ? e + 1 : from;
@@ -384,7 +429,9 @@ std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
 // passed over; the rest, and any read with a 1Ah in it, is left to
 // read_line_view.
 void skip_unwatched_lines(TextReader& r) {
-    if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
+    if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.pos >= r.end) return;
+    if (!r.marked) mark_read(r);
+    if (r.has_sub) return;
     std::size_t start = r.pos;
     std::size_t stop = line_end_from(r, start);
     if (stop == r.end || may_be_watched(r, start, stop)) return;
