@@ -25,6 +25,7 @@ namespace {
 using R = TextReader;
 constexpr std::size_t kHeadWords = R::kHead / 64;
 static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
+static_assert(R::kWords % 64 == 0, "marked_words covers every word");
 
 bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
@@ -35,11 +36,21 @@ std::uint64_t hits_of(std::uint64_t afters, std::uint64_t watched, std::uint64_t
     return ((afters << 1) | carry) & watched;
 }
 
-// Marks of `data`, starting on a word: the output of a mark.
+// Marks of `data`, which starts on word `first_word` of the buffer: the
+// output of a mark.
 struct Marks {
     const char* data;
-    std::uint64_t* hits;
+    R& r;
+    std::size_t first_word;
 };
+
+// Keeps the marks of the block at `block` of the data; a word with marks is
+// noted in `marked_words`, so that the skip goes from one to the next.
+void put_marks(const Marks& m, std::size_t block, std::uint64_t marks) {
+    std::size_t word = m.first_word + block / 64;
+    m.r.hits[word] = marks;
+    if (marks != 0) m.r.marked_words[word / 64] |= std::uint64_t{1} << (word % 64);
+}
 
 // Marks bytes [from, to) of the data, to - from at most 64, one word; true
 // when they hold a 1Ah. `carry` is the bit of the byte before.
@@ -53,7 +64,7 @@ bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t
         if (w.is_after[c]) afters |= bit;
         if (w.is_watched[c]) watched |= bit;
     }
-    m.hits[from / 64] = hits_of(afters, watched, carry);
+    put_marks(m, from, hits_of(afters, watched, carry));
     return sub;
 }
 
@@ -96,60 +107,96 @@ __attribute__((target("avx2"))) std::uint64_t ends_of_avx2(const char* data) {
     return bits_avx2(ends_avx2(a, _mm256_cmpeq_epi8(a, sub)), ends_avx2(b, _mm256_cmpeq_epi8(b, sub)));
 }
 
-// Watched bytes are few in most blocks: only a block that holds one has
-// its line ends and `after` bytes looked at. `Compares` watched bytes (the
-// import watches one or three) take a compare each; with 0, any number of
-// them below 80h take two nibble tables: a byte is watched when the bit of
-// its high nibble is set in the entry of its low nibble. Bytes from 80h up
-// have a high nibble whose bit is 0 there. The `after` bytes take a compare
-// each, up to four (the spare ones an LF).
-template <std::size_t Compares>
-__attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
-                                                      std::uint64_t carry) {
-    const __m256i sub = _mm256_set1_epi8('\x1a');
-    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
-    alignas(32) unsigned char low_table[32] = {}, high_table[32] = {};
-    for (int h = 0; h < 8; ++h) high_table[h] = high_table[16 + h] = static_cast<unsigned char>(1u << h);
-    for (std::size_t k = 0; k < w.count; ++k) {
-        unsigned char b = static_cast<unsigned char>(w.watched[k]);
-        low_table[b & 15] |= static_cast<unsigned char>(1u << (b >> 4));
-        low_table[16 + (b & 15)] = low_table[b & 15];
+// A set of bytes below 80h as two nibble tables: a byte is in it when the
+// bit of its high nibble is set in the entry of its low nibble. Bytes from
+// 80h up have a high nibble whose bit is 0 there.
+struct NibbleTables {
+    alignas(32) unsigned char low[32] = {};
+    alignas(32) unsigned char high[32] = {};
+    bool fits = true;  // every byte of the set is below 80h
+
+    // FFh for each low nibble of a byte of the set: the set and more.
+    alignas(32) unsigned char any_low[32] = {};
+
+    void add(unsigned char b) {
+        fits &= b < 0x80;
+        low[b & 15] |= static_cast<unsigned char>(1u << ((b >> 4) & 7));
+        low[16 + (b & 15)] = low[b & 15];
+        any_low[b & 15] = any_low[16 + (b & 15)] = 0xFF;
     }
-    const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
-    const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
-    __m256i each[Compares == 0 ? 1 : Compares], afters_of[4];
+    NibbleTables() {
+        for (int h = 0; h < 8; ++h) high[h] = high[16 + h] = static_cast<unsigned char>(1u << h);
+    }
+};
+
+// 0 where a byte of v is not in the set.
+__attribute__((target("avx2"))) __m256i in_set(__m256i v, __m256i lows, __m256i highs) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
+    __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    return _mm256_and_si256(lo, hi);
+}
+
+// Each byte is judged with the byte before it, loaded one byte earlier, so
+// no bits cross from block to block; the first block, whose byte before may
+// lie outside the buffer, goes byte by byte. `Compares` watched bytes (the
+// import watches one or three) take a compare each; with 0, any number of
+// them below 80h take nibble tables, as the `after` bytes and the line ends
+// always do.
+template <std::size_t Compares>
+__attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, const NibbleTables& watched_set,
+                                                      const NibbleTables& after_set, std::size_t n,
+                                                      std::uint64_t carry) {
+    if (n == 0) return false;
+    bool first_sub = mark_bytes(m, w, 0, 64, carry);
+    const __m256i sub = _mm256_set1_epi8('\x1a'), zero = _mm256_setzero_si256();
+    const __m256i watched_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(watched_set.low));
+    const __m256i watched_highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(watched_set.high));
+    const __m256i after_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.low));
+    const __m256i after_highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.high));
+    __m256i each[Compares == 0 ? 1 : Compares];
     for (std::size_t k = 0; k < Compares; ++k) each[k] = _mm256_set1_epi8(w.watched[k]);
-    for (std::size_t k = 0; k < 4; ++k) afters_of[k] = _mm256_set1_epi8(k < w.after_count ? w.after[k] : '\n');
-    auto watched = [&](__m256i v) __attribute__((target("avx2"))) {
+    // All ones where a byte is watched and the byte before is an `after` byte or a line end.
+    auto hits = [&](const char* at) __attribute__((target("avx2"))) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+        __m256i watched;
         if constexpr (Compares != 0) {
-            __m256i hit = _mm256_cmpeq_epi8(v, each[0]);
-            for (std::size_t k = 1; k < Compares; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, each[k]));
-            return hit;
+            watched = _mm256_cmpeq_epi8(v, each[0]);
+            for (std::size_t k = 1; k < Compares; ++k) watched = _mm256_or_si256(watched, _mm256_cmpeq_epi8(v, each[k]));
+        } else {
+            watched = _mm256_xor_si256(_mm256_cmpeq_epi8(in_set(v, watched_lows, watched_highs), zero),
+                                       _mm256_cmpeq_epi8(zero, zero));
         }
-        __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
-        __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-        return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero), _mm256_cmpeq_epi8(zero, zero));
+        return _mm256_andnot_si256(_mm256_cmpeq_epi8(in_set(before, after_lows, after_highs), zero), watched);
     };
-    auto afters = [&](__m256i v, __m256i subs_of_v) __attribute__((target("avx2"))) {
-        __m256i a = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[0]), _mm256_cmpeq_epi8(v, afters_of[1]));
-        __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[2]), _mm256_cmpeq_epi8(v, afters_of[3]));
-        return _mm256_or_si256(ends_avx2(v, subs_of_v), _mm256_or_si256(a, b));
+    // First with the byte before judged by its low nibble alone: all ones
+    // where a byte is watched and one of the set has the low nibble of the
+    // byte before. Few blocks have one; only those are judged in full.
+    const __m256i any_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.any_low));
+    auto rough = [&](const char* at) __attribute__((target("avx2"))) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+        __m256i watched;
+        if constexpr (Compares != 0) {
+            watched = _mm256_cmpeq_epi8(v, each[0]);
+            for (std::size_t k = 1; k < Compares; ++k) watched = _mm256_or_si256(watched, _mm256_cmpeq_epi8(v, each[k]));
+        } else {
+            watched = _mm256_xor_si256(_mm256_cmpeq_epi8(in_set(v, watched_lows, watched_highs), zero),
+                                       _mm256_cmpeq_epi8(zero, zero));
+        }
+        return _mm256_and_si256(watched, _mm256_shuffle_epi8(any_lows, before));
     };
     __m256i subs = zero;
-    for (std::size_t block = 0; block < n; block += 64) {
-        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block));
-        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block + 32));
-        __m256i sa = _mm256_cmpeq_epi8(a, sub), sb = _mm256_cmpeq_epi8(b, sub);
-        subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
-        __m256i wa = watched(a), wb = watched(b);
-        if (_mm256_testz_si256(_mm256_or_si256(wa, wb), _mm256_or_si256(wa, wb))) {
-            m.hits[block / 64] = 0;
-            continue;
-        }
-        m.hits[block / 64] =
-            hits_of(bits_avx2(afters(a, sa), afters(b, sb)), bits_avx2(wa, wb), carry_at(m, w, block, carry));
+    for (std::size_t block = 64; block < n; block += 64) {
+        const char* at = m.data + block;
+        subs = _mm256_or_si256(subs, _mm256_or_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), sub),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), sub)));
+        std::uint64_t bits = bits_avx2(rough(at), rough(at + 32));
+        put_marks(m, block, bits == 0 ? 0 : bits_avx2(hits(at), hits(at + 32)));
     }
-    return !_mm256_testz_si256(subs, subs);
+    return first_sub || !_mm256_testz_si256(subs, subs);
 }
 
 const bool have_avx2 = [] {
@@ -171,16 +218,19 @@ __attribute__((target("avx2"))) std::size_t line_end_avx2(const char* bytes, std
 
 bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
     if (have_avx2) {
-        switch (w.count) {
-        case 1: return mark_blocks_avx2<1>(m, w, n, carry);
-        case 2: return mark_blocks_avx2<2>(m, w, n, carry);
-        case 3: return mark_blocks_avx2<3>(m, w, n, carry);
-        default: break;
+        NibbleTables watched, after;
+        for (std::size_t k = 0; k < w.count; ++k) watched.add(static_cast<unsigned char>(w.watched[k]));
+        for (char c : {'\r', '\n', '\x1a'}) after.add(static_cast<unsigned char>(c));
+        for (std::size_t k = 0; k < w.after_count; ++k) after.add(static_cast<unsigned char>(w.after[k]));
+        if (after.fits) {
+            switch (w.count) {
+            case 1: return mark_blocks_avx2<1>(m, w, watched, after, n, carry);
+            case 2: return mark_blocks_avx2<2>(m, w, watched, after, n, carry);
+            case 3: return mark_blocks_avx2<3>(m, w, watched, after, n, carry);
+            default:
+                if (watched.fits) return mark_blocks_avx2<0>(m, w, watched, after, n, carry);
+            }
         }
-        // The tables take bytes below 80h only.
-        bool ascii = true;
-        for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.watched[k]) < 0x80;
-        if (ascii) return mark_blocks_avx2<0>(m, w, n, carry);
     }
     return mark_blocks_bytes(m, w, n, carry);
 }
@@ -208,13 +258,14 @@ std::uint64_t ends_of(const R& r, std::size_t word) {
 // bits past them stay clear.
 void mark_read(R& r) {
     std::size_t kept_from = r.start & ~std::size_t{63};
+    for (std::uint64_t& word : r.marked_words) word = 0;
     if (kept_from < R::kHead) {
-        Marks k{r.bytes + kept_from, r.hits + kept_from / 64};
+        Marks k{r.bytes + kept_from, r, kept_from / 64};
         mark_blocks(k, r.watch, R::kHead - kept_from, 1);
     }
     char last = r.start < R::kHead ? r.bytes[R::kHead - 1] : r.before;
     std::uint64_t carry = r.watch.is_after[static_cast<unsigned char>(last)] ? 1 : 0;
-    Marks m{r.bytes + R::kHead, r.hits + kHeadWords};
+    Marks m{r.bytes + R::kHead, r, kHeadWords};
     std::size_t full = r.count & ~std::size_t{63};
     r.has_sub = mark_blocks(m, r.watch, full, carry);
     if (full < r.count)
@@ -399,6 +450,18 @@ bool has_watched_start(const R& r, std::size_t at, std::size_t stop) {
     return false;
 }
 
+// The first word from `word` on that holds marks, or one past the last.
+std::size_t next_marked_word(const R& r, std::size_t word) {
+    std::size_t i = word / 64;
+    if (i >= std::size(r.marked_words)) return R::kWords;
+    std::uint64_t m = r.marked_words[i] & (~std::uint64_t{0} << (word % 64));
+    while (m == 0) {
+        if (++i == std::size(r.marked_words)) return R::kWords;
+        m = r.marked_words[i];
+    }
+    return i * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+}
+
 // Whether the caller may want the line [at, stop): it has a watched start,
 // and the caller's test, if any, takes it.
 bool may_be_watched(const R& r, std::size_t at, std::size_t stop) {
@@ -442,7 +505,8 @@ void skip_unwatched_lines(TextReader& r) {
         std::size_t word = from / 64;
         std::uint64_t m = word > last ? 0 : r.hits[word] & (~std::uint64_t{0} << (from % 64));
         while (m == 0) {
-            if (++word > last) {
+            word = next_marked_word(r, word + 1);
+            if (word > last) {
                 r.pos = last_line_start(r);
                 return;
             }

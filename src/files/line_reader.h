@@ -65,6 +65,7 @@ struct TextReader {
     Line held;
     WatchSet watch;
     std::uint64_t hits[kWords];
+    std::uint64_t marked_words[kWords / 64];  // a bit for each word of `hits` that is not 0
     char bytes[kSpan];
 };
 
