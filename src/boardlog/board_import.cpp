@@ -486,7 +486,9 @@ struct KnownLine {
     bool used = false;
     Text<kTitleBytes> title;
 };
-KnownLine known_lines[256];
+// Ten times the most boards a listing has: few of its lines then share a
+// place and put each other out at every showing.
+KnownLine known_lines[1024];
 
 KnownLine& known_place(std::string_view raw) {
     std::uint64_t h = raw.size();
@@ -497,7 +499,7 @@ KnownLine& known_place(std::string_view raw) {
         h = (h ^ word) * 0x9E3779B97F4A7C15u;
     }
     for (; i < raw.size(); ++i) h = (h ^ static_cast<unsigned char>(raw[i])) * 0x9E3779B97F4A7C15u;
-    return known_lines[h >> 56];
+    return known_lines[h >> 54];
 }
 
 bool is_known(const KnownLine& k, std::string_view raw) {
