@@ -244,14 +244,10 @@ bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t
 std::uint64_t ends_of_block(const char* data) { return ends_of_bytes(data); }
 #endif
 
-// The line ends (CR, LF, 1Ah) of the bytes of word `word` before the end of
-// the buffer. They are read off the bytes when a line is visited: most
-// lines are passed over without their ends ever being looked for.
-std::uint64_t ends_of(const R& r, std::size_t word) {
-    std::uint64_t ends = ends_of_block(r.bytes + word * 64);
-    std::size_t left = r.end - word * 64;
-    return left >= 64 ? ends : ends & ((std::uint64_t{1} << left) - 1);
-}
+// The line ends (CR, LF, 1Ah) among the bytes of word `word`, read off the
+// bytes when a line is visited: most lines are passed over without their
+// ends ever being looked for. Bits past the end of the buffer mean nothing.
+std::uint64_t ends_of(const R& r, std::size_t word) { return ends_of_block(r.bytes + word * 64); }
 
 // Marks the bytes kept in the room in front (from the start of their first
 // word: the bits in front of them mean nothing) and those of the last read;
