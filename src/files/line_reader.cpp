@@ -188,13 +188,16 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         return _mm256_and_si256(watched, _mm256_shuffle_epi8(any_lows, before));
     };
     __m256i subs = zero;
-    for (std::size_t block = 64; block < n; block += 64) {
-        const char* at = m.data + block;
+    // The common case, no mark, is a store through a pointer of its own.
+    std::uint64_t* word = m.r.hits + m.first_word + 1;
+    const char* end = m.data + n;
+    for (const char* at = m.data + 64; at < end; at += 64, ++word) {
         subs = _mm256_or_si256(subs, _mm256_or_si256(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), sub),
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), sub)));
         std::uint64_t bits = bits_avx2(rough(at), rough(at + 32));
-        put_marks(m, block, bits == 0 ? 0 : bits_avx2(hits(at), hits(at + 32)));
+        *word = bits;
+        if (bits != 0) put_marks(m, static_cast<std::size_t>(at - m.data), bits_avx2(hits(at), hits(at + 32)));
     }
     return first_sub || !_mm256_testz_si256(subs, subs);
 }
