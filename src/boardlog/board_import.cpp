@@ -487,8 +487,15 @@ struct KnownLine {
     Text<kTitleBytes> title;
 };
 // Ten times the most boards a listing has: few of its lines then share a
-// place and put each other out at every showing.
-KnownLine known_lines[1024];
+// place and put each other out at every showing. Made at the first import,
+// so that a run without one does not set up the table at start-up.
+constexpr int kKnownBits = 10;
+constexpr std::size_t kKnownPlaces = std::size_t{1} << kKnownBits;
+
+KnownLine* known_lines() {
+    static KnownLine lines[kKnownPlaces];
+    return lines;
+}
 
 KnownLine& known_place(std::string_view raw) {
     std::uint64_t h = raw.size();
@@ -499,7 +506,7 @@ KnownLine& known_place(std::string_view raw) {
         h = (h ^ word) * 0x9E3779B97F4A7C15u;
     }
     for (; i < raw.size(); ++i) h = (h ^ static_cast<unsigned char>(raw[i])) * 0x9E3779B97F4A7C15u;
-    return known_lines[h >> 54];
+    return known_lines()[h >> (64 - kKnownBits)];
 }
 
 bool is_known(const KnownLine& k, std::string_view raw) {
@@ -507,7 +514,7 @@ bool is_known(const KnownLine& k, std::string_view raw) {
 }
 
 FileReport import_board_list(std::string_view log_name) {
-    for (KnownLine& k : known_lines) k.used = false;
+    for (std::size_t i = 0; i < kKnownPlaces; ++i) known_lines()[i].used = false;
     FileReport opened = begin_board_import(log_name);
     if (!opened.ok()) return opened;
     watch_outside_listing();
