@@ -11,7 +11,9 @@
 // before the board number, and its rule has five dashes.
 #include "boardlog/board_import.h"
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 
 #include "boardlog/boardlog_texts.h"
@@ -198,13 +200,26 @@ constexpr FirstBytes kFirstBytes = [] {
     return f;
 }();
 
-// Whether the cleaned line, which begins with `rest` up to its next ESC,
-// can begin with a rule of the listing state. Out of line: few lines get
-// this far.
+// The first 8 bytes as one word: every rule but the one-byte one is longer.
+constexpr std::size_t kHeadBytes = 8;
+
+constexpr std::uint64_t head_word(std::string_view s) {
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data(), kHeadBytes);
+        return word;
+    }
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < kHeadBytes; ++i) word |= std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    return word;
+}
+
 // The rules that can change anything, outside a listing [0] and inside one
-// [1], without the one-byte rule (the first byte decides that one).
+// [1], without the one-byte rule (the first byte decides that one), and
+// their first 8 bytes.
 struct RuleStarts {
     std::string_view start[2][std::size(kLineRules)];
+    std::uint64_t head[2][std::size(kLineRules)] = {};
     std::size_t count[2] = {};
 };
 
@@ -212,10 +227,19 @@ constexpr RuleStarts kRuleStarts = [] {
     RuleStarts r;
     for (int inside = 0; inside < 2; ++inside)
         for (const LineRule& rule : kLineRules)
-            if (can_change(rule.effect, inside != 0) && rule.start.size() > 1)
+            if (can_change(rule.effect, inside != 0) && rule.start.size() > 1) {
+                if (rule.start.size() < kHeadBytes) throw "a rule shorter than its head word";
+                r.head[inside][r.count[inside]] = head_word(rule.start);
                 r.start[inside][r.count[inside]++] = rule.start;
+            }
     return r;
 }();
+
+// Whether one of the 8 bytes of the word is ESC.
+constexpr bool has_esc(std::uint64_t word) {
+    std::uint64_t x = word ^ 0x1B1B1B1B1B1B1B1Bu;
+    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+}
 
 bool may_begin_a_rule(std::string_view known, bool open, bool in_listing) {
     for (std::size_t k = 0; k < kRuleStarts.count[in_listing]; ++k)
@@ -223,26 +247,41 @@ bool may_begin_a_rule(std::string_view known, bool open, bool in_listing) {
     return false;
 }
 
+bool has_rule_head(std::uint64_t head, bool in_listing) {
+    bool any = false;
+    for (std::size_t k = 0; k < kRuleStarts.count[in_listing]; ++k) any |= head == kRuleStarts.head[in_listing][k];
+    return any;
+}
+
+// Whether the cleaned line, which begins with `rest` up to its next ESC,
+// can begin with a rule of the listing state. Out of line: few lines get
+// this far.
 [[gnu::noinline]] bool may_begin_rule(std::string_view rest, bool in_listing) {
     rest = rest.substr(0, Line::capacity);
-    std::size_t next_esc = rest.substr(0, kLongestRule).find(kEsc);
-    if (next_esc == std::string_view::npos) return may_begin_a_rule(rest.substr(0, kLongestRule), false, in_listing);
-    if (!may_begin_a_rule(rest.substr(0, next_esc), true, in_listing)) return false;
+    // Most such lines ("No", "NEWS" in chat) part from every rule within 8
+    // bytes; free of ESC, those bytes are the cleaned line's own.
+    if (rest.size() >= kHeadBytes && !has_esc(head_word(rest)) && !has_rule_head(head_word(rest), in_listing))
+        return false;
     // A colour sequence goes whole and nothing else with it: the removal
     // takes out the first "\e[" up to the next "m", and that is where every
     // sequence in front of it has gone and its own "m" stands. What follows
-    // is read on; any other ESC hides what the removal leaves. (A colour
-    // change amid a marker's text: the marker's line may matter after all.)
+    // is read on, the first 8 bytes of it judged first; any other ESC hides
+    // what the removal leaves. (A colour change amid a marker's text: the
+    // marker's line may matter after all.)
     char cleaned[kLongestRule];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < rest.size() && n < kLongestRule;) {
-        if (rest[i] != kEsc) {
-            cleaned[n++] = rest[i++];
-            continue;
+    std::size_t n = 0, i = 0;
+    for (std::size_t limit : {kHeadBytes, kLongestRule}) {
+        while (i < rest.size() && n < limit) {
+            if (rest[i] != kEsc) {
+                cleaned[n++] = rest[i++];
+                continue;
+            }
+            std::size_t end = colour_sequence_end(rest, i);
+            if (end == i) return may_begin_a_rule(std::string_view(cleaned, n), true, in_listing);
+            i = end;
         }
-        std::size_t end = colour_sequence_end(rest, i);
-        if (end == i) return may_begin_a_rule(std::string_view(cleaned, n), true, in_listing);
-        i = end;
+        if (limit == kHeadBytes && n == kHeadBytes && !has_rule_head(head_word({cleaned, n}), in_listing))
+            return false;
     }
     return may_begin_a_rule(std::string_view(cleaned, n), false, in_listing);
 }
@@ -447,7 +486,16 @@ struct KnownLine {
     bool used = false;
     Text<kTitleBytes> title;
 };
-KnownLine known_lines[256];
+// Ten times the most boards a listing has: few of its lines then share a
+// place and put each other out at every showing. Made at the first import,
+// so that a run without one does not set up the table at start-up.
+constexpr int kKnownBits = 10;
+constexpr std::size_t kKnownPlaces = std::size_t{1} << kKnownBits;
+
+KnownLine* known_lines() {
+    static KnownLine lines[kKnownPlaces];
+    return lines;
+}
 
 KnownLine& known_place(std::string_view raw) {
     std::uint64_t h = raw.size();
@@ -458,7 +506,7 @@ KnownLine& known_place(std::string_view raw) {
         h = (h ^ word) * 0x9E3779B97F4A7C15u;
     }
     for (; i < raw.size(); ++i) h = (h ^ static_cast<unsigned char>(raw[i])) * 0x9E3779B97F4A7C15u;
-    return known_lines[h >> 56];
+    return known_lines()[h >> (64 - kKnownBits)];
 }
 
 bool is_known(const KnownLine& k, std::string_view raw) {
@@ -466,7 +514,7 @@ bool is_known(const KnownLine& k, std::string_view raw) {
 }
 
 FileReport import_board_list(std::string_view log_name) {
-    for (KnownLine& k : known_lines) k.used = false;
+    for (std::size_t i = 0; i < kKnownPlaces; ++i) known_lines()[i].used = false;
     FileReport opened = begin_board_import(log_name);
     if (!opened.ok()) return opened;
     watch_outside_listing();

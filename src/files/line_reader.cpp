@@ -1,11 +1,11 @@
 // Capture logs run to hundreds of megabytes, and most of their lines are of
-// no interest to the import. The reader marks each read in bitmaps (one bit
-// per byte for CR, LF and 1Ah, and for the first bytes a caller watches
-// for), made 64 bytes at a time, so that finding a line end is a bit scan
-// and a run of unwatched lines is passed over in one step (the caller's
-// test judges the watched ones, still in the buffer); lines are handed
-// out as views of the buffer, and only the start of a line that straddles
-// two reads is copied, and only its first 255 bytes.
+// no interest to the import. The reader marks each read in a bitmap (one
+// bit per byte, for the first bytes a caller watches for), made 64 bytes at
+// a time, so that a run of unwatched lines is passed over in one step (the
+// caller's test judges the watched ones, still in the buffer); the line
+// ends of a visited line are found 64 bytes at a time too, and a bit scan.
+// Lines are handed out as views of the buffer, and only the start of a line
+// that straddles two reads is copied, and only its first 255 bytes.
 #include "files/line_reader.h"
 
 #include "files/paths.h"
@@ -25,6 +25,9 @@ namespace {
 using R = TextReader;
 constexpr std::size_t kHeadWords = R::kHead / 64;
 static_assert(R::kHead % 64 == 0 && R::kHead > Line::capacity, "the room takes a whole kept line");
+static_assert(R::kWords % 64 == 0, "marked_words covers every word");
+
+bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
 // A watched byte right after a line end or an `after` byte may begin what
 // the caller keeps of a line. `carry` is the bit of the byte before the
@@ -33,41 +36,56 @@ std::uint64_t hits_of(std::uint64_t afters, std::uint64_t watched, std::uint64_t
     return ((afters << 1) | carry) & watched;
 }
 
-// Bitmaps of `data`, starting on a word: the output of a mark.
+// Marks of `data`, which starts on word `first_word` of the buffer: the
+// output of a mark.
 struct Marks {
     const char* data;
-    std::uint64_t* ends;
-    std::uint64_t* hits;
+    R& r;
+    std::size_t first_word;
 };
 
+// Keeps the marks of the block at `block` of the data; a word with marks is
+// noted in `marked_words`, so that the skip goes from one to the next.
+void put_marks(const Marks& m, std::size_t block, std::uint64_t marks) {
+    std::size_t word = m.first_word + block / 64;
+    m.r.hits[word] = marks;
+    if (marks != 0) m.r.marked_words[word / 64] |= std::uint64_t{1} << (word % 64);
+}
+
 // Marks bytes [from, to) of the data, to - from at most 64, one word; true
-// when they hold a 1Ah. `carry` goes in as the bit of the byte before and
-// comes out as that of the last byte.
-bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t& carry) {
-    std::uint64_t ends = 0, afters = 0, watched = 0;
+// when they hold a 1Ah. `carry` is the bit of the byte before.
+bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t to, std::uint64_t carry) {
+    std::uint64_t afters = 0, watched = 0;
     bool sub = false;
     for (std::size_t i = from; i < to; ++i) {
         std::uint64_t bit = std::uint64_t{1} << (i - from);
         unsigned char c = static_cast<unsigned char>(m.data[i]);
-        if (c == '\r' || c == '\n') ends |= bit;
-        if (c == 0x1a) {
-            ends |= bit;
-            sub = true;
-        }
+        sub |= c == 0x1a;
         if (w.is_after[c]) afters |= bit;
         if (w.is_watched[c]) watched |= bit;
     }
-    m.ends[from / 64] = ends;
-    m.hits[from / 64] = hits_of(afters, watched, carry);
-    carry = (afters >> (to - from - 1)) & 1;
+    put_marks(m, from, hits_of(afters, watched, carry));
     return sub;
 }
 
+// The bit of the byte before the block at `block` (the carry of the first).
+std::uint64_t carry_at(const Marks& m, const WatchSet& w, std::size_t block, std::uint64_t carry) {
+    return block == 0 ? carry : w.is_after[static_cast<unsigned char>(m.data[block - 1])] ? 1 : 0;
+}
+
 // Marks the whole 64-byte blocks of data[0, n).
-bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
+bool mark_blocks_bytes(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
     bool sub = false;
-    for (std::size_t block = 0; block < n; block += 64) sub |= mark_bytes(m, w, block, block + 64, carry);
+    for (std::size_t block = 0; block < n; block += 64)
+        sub |= mark_bytes(m, w, block, block + 64, carry_at(m, w, block, carry));
     return sub;
+}
+
+std::uint64_t ends_of_bytes(const char* data) {
+    std::uint64_t ends = 0;
+    for (std::size_t i = 0; i < 64; ++i)
+        if (is_line_end(data[i])) ends |= std::uint64_t{1} << i;
+    return ends;
 }
 
 #if VELMIR_X86
@@ -76,115 +94,192 @@ __attribute__((target("avx2"))) std::uint64_t bits_avx2(__m256i a, __m256i b) {
            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32);
 }
 
-// `Compares` watched bytes (the import watches one or three) take a compare
-// each; with 0, any number of them below 80h take two nibble tables: a byte
-// is watched when the bit of its high nibble is set in the entry of its low
-// nibble. Bytes from 80h up have a high nibble whose bit is 0 there. The
-// `after` bytes take a compare each, up to four (the spare ones an LF).
-template <std::size_t Compares>
-__attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, std::size_t n,
-                                                      std::uint64_t& carry) {
-    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n'), sub = _mm256_set1_epi8('\x1a');
-    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
-    alignas(32) unsigned char low_table[32] = {}, high_table[32] = {};
-    for (int h = 0; h < 8; ++h) high_table[h] = high_table[16 + h] = static_cast<unsigned char>(1u << h);
-    for (std::size_t k = 0; k < w.count; ++k) {
-        unsigned char b = static_cast<unsigned char>(w.watched[k]);
-        low_table[b & 15] |= static_cast<unsigned char>(1u << (b >> 4));
-        low_table[16 + (b & 15)] = low_table[b & 15];
-    }
-    const __m256i lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(low_table));
-    const __m256i highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(high_table));
-    __m256i each[Compares == 0 ? 1 : Compares], afters_of[4];
-    for (std::size_t k = 0; k < Compares; ++k) each[k] = _mm256_set1_epi8(w.watched[k]);
-    for (std::size_t k = 0; k < 4; ++k) afters_of[k] = _mm256_set1_epi8(k < w.after_count ? w.after[k] : '\n');
-    auto watched = [&](__m256i v) __attribute__((target("avx2"))) {
-        if constexpr (Compares != 0) {
-            __m256i hit = _mm256_cmpeq_epi8(v, each[0]);
-            for (std::size_t k = 1; k < Compares; ++k) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, each[k]));
-            return hit;
-        }
-        __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
-        __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
-        return _mm256_xor_si256(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), zero), _mm256_cmpeq_epi8(zero, zero));
-    };
-    auto with_afters = [&](__m256i v, __m256i ends) __attribute__((target("avx2"))) {
-        __m256i a = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[0]), _mm256_cmpeq_epi8(v, afters_of[1]));
-        __m256i b = _mm256_or_si256(_mm256_cmpeq_epi8(v, afters_of[2]), _mm256_cmpeq_epi8(v, afters_of[3]));
-        return _mm256_or_si256(ends, _mm256_or_si256(a, b));
-    };
-    __m256i subs = zero;
-    for (std::size_t block = 0; block < n; block += 64) {
-        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block));
-        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m.data + block + 32));
-        __m256i sa = _mm256_cmpeq_epi8(a, sub), sb = _mm256_cmpeq_epi8(b, sub);
-        __m256i ea = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), sa);
-        __m256i eb = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, cr), _mm256_cmpeq_epi8(b, lf)), sb);
-        subs = _mm256_or_si256(subs, _mm256_or_si256(sa, sb));
-        m.ends[block / 64] = bits_avx2(ea, eb);
-        std::uint64_t afters = bits_avx2(with_afters(a, ea), with_afters(b, eb));
-        m.hits[block / 64] = hits_of(afters, bits_avx2(watched(a), watched(b)), carry);
-        carry = afters >> 63;
-    }
-    return !_mm256_testz_si256(subs, subs);
+__attribute__((target("avx2"))) __m256i ends_avx2(__m256i v, __m256i sub) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
+                           sub);
 }
 
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    if (avx2) {
-        switch (w.count) {
-        case 1: return mark_blocks_avx2<1>(m, w, n, carry);
-        case 2: return mark_blocks_avx2<2>(m, w, n, carry);
-        case 3: return mark_blocks_avx2<3>(m, w, n, carry);
-        default: break;
+__attribute__((target("avx2"))) std::uint64_t ends_of_avx2(const char* data) {
+    const __m256i sub = _mm256_set1_epi8('\x1a');
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+    return bits_avx2(ends_avx2(a, _mm256_cmpeq_epi8(a, sub)), ends_avx2(b, _mm256_cmpeq_epi8(b, sub)));
+}
+
+// A set of bytes below 80h as two nibble tables: a byte is in it when the
+// bit of its high nibble is set in the entry of its low nibble. Bytes from
+// 80h up have a high nibble whose bit is 0 there.
+struct NibbleTables {
+    alignas(32) unsigned char low[32] = {};
+    alignas(32) unsigned char high[32] = {};
+    bool fits = true;  // every byte of the set is below 80h
+
+    // FFh for each low nibble of a byte of the set: the set and more.
+    alignas(32) unsigned char any_low[32] = {};
+
+    void add(unsigned char b) {
+        fits &= b < 0x80;
+        low[b & 15] |= static_cast<unsigned char>(1u << ((b >> 4) & 7));
+        low[16 + (b & 15)] = low[b & 15];
+        any_low[b & 15] = any_low[16 + (b & 15)] = 0xFF;
+    }
+    NibbleTables() {
+        for (int h = 0; h < 8; ++h) high[h] = high[16 + h] = static_cast<unsigned char>(1u << h);
+    }
+};
+
+// 0 where a byte of v is not in the set.
+__attribute__((target("avx2"))) __m256i in_set(__m256i v, __m256i lows, __m256i highs) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    __m256i lo = _mm256_shuffle_epi8(lows, _mm256_and_si256(v, nibble));
+    __m256i hi = _mm256_shuffle_epi8(highs, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+    return _mm256_and_si256(lo, hi);
+}
+
+// Each byte is judged with the byte before it, loaded one byte earlier, so
+// no bits cross from block to block; the first block, whose byte before may
+// lie outside the buffer, goes byte by byte. `Compares` watched bytes (the
+// import watches one or three) take a compare each; with 0, any number of
+// them below 80h take nibble tables, as the `after` bytes and the line ends
+// always do.
+template <std::size_t Compares>
+__attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, const NibbleTables& watched_set,
+                                                      const NibbleTables& after_set, std::size_t n,
+                                                      std::uint64_t carry) {
+    if (n == 0) return false;
+    bool first_sub = mark_bytes(m, w, 0, 64, carry);
+    const __m256i sub = _mm256_set1_epi8('\x1a'), zero = _mm256_setzero_si256();
+    const __m256i watched_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(watched_set.low));
+    const __m256i watched_highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(watched_set.high));
+    const __m256i after_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.low));
+    const __m256i after_highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.high));
+    __m256i each[Compares == 0 ? 1 : Compares];
+    for (std::size_t k = 0; k < Compares; ++k) each[k] = _mm256_set1_epi8(w.watched[k]);
+    // All ones where a byte is watched and the byte before is an `after` byte or a line end.
+    auto hits = [&](const char* at) __attribute__((target("avx2"))) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+        __m256i watched;
+        if constexpr (Compares != 0) {
+            watched = _mm256_cmpeq_epi8(v, each[0]);
+            for (std::size_t k = 1; k < Compares; ++k) watched = _mm256_or_si256(watched, _mm256_cmpeq_epi8(v, each[k]));
+        } else {
+            watched = _mm256_xor_si256(_mm256_cmpeq_epi8(in_set(v, watched_lows, watched_highs), zero),
+                                       _mm256_cmpeq_epi8(zero, zero));
         }
-        // The tables take bytes below 80h only.
-        bool ascii = true;
-        for (std::size_t k = 0; k < w.count; ++k) ascii &= static_cast<unsigned char>(w.watched[k]) < 0x80;
-        if (ascii) return mark_blocks_avx2<0>(m, w, n, carry);
+        return _mm256_andnot_si256(_mm256_cmpeq_epi8(in_set(before, after_lows, after_highs), zero), watched);
+    };
+    // First with the byte before judged by its low nibble alone: all ones
+    // where a byte is watched and one of the set has the low nibble of the
+    // byte before. Few blocks have one; only those are judged in full.
+    const __m256i any_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.any_low));
+    auto rough = [&](const char* at) __attribute__((target("avx2"))) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+        __m256i watched;
+        if constexpr (Compares != 0) {
+            watched = _mm256_cmpeq_epi8(v, each[0]);
+            for (std::size_t k = 1; k < Compares; ++k) watched = _mm256_or_si256(watched, _mm256_cmpeq_epi8(v, each[k]));
+        } else {
+            watched = _mm256_xor_si256(_mm256_cmpeq_epi8(in_set(v, watched_lows, watched_highs), zero),
+                                       _mm256_cmpeq_epi8(zero, zero));
+        }
+        return _mm256_and_si256(watched, _mm256_shuffle_epi8(any_lows, before));
+    };
+    __m256i subs = zero;
+    // The common case, no mark, is a store through a pointer of its own.
+    std::uint64_t* word = m.r.hits + m.first_word + 1;
+    const char* end = m.data + n;
+    for (const char* at = m.data + 64; at < end; at += 64, ++word) {
+        subs = _mm256_or_si256(subs, _mm256_or_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), sub),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), sub)));
+        std::uint64_t bits = bits_avx2(rough(at), rough(at + 32));
+        *word = bits;
+        if (bits != 0) put_marks(m, static_cast<std::size_t>(at - m.data), bits_avx2(hits(at), hits(at + 32)));
+    }
+    return first_sub || !_mm256_testz_si256(subs, subs);
+}
+
+const bool have_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The first line end in [from, end), or end.
+__attribute__((target("avx2"))) std::size_t line_end_avx2(const char* bytes, std::size_t from, std::size_t end) {
+    std::size_t word = from / 64;
+    std::uint64_t m = ends_of_avx2(bytes + word * 64) & (~std::uint64_t{0} << (from % 64));
+    while (m == 0) {
+        if (++word * 64 >= end) return end;
+        m = ends_of_avx2(bytes + word * 64);
+    }
+    std::size_t at = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    return at < end ? at : end;
+}
+
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
+    if (have_avx2) {
+        NibbleTables watched, after;
+        for (std::size_t k = 0; k < w.count; ++k) watched.add(static_cast<unsigned char>(w.watched[k]));
+        for (char c : {'\r', '\n', '\x1a'}) after.add(static_cast<unsigned char>(c));
+        for (std::size_t k = 0; k < w.after_count; ++k) after.add(static_cast<unsigned char>(w.after[k]));
+        if (after.fits) {
+            switch (w.count) {
+            case 1: return mark_blocks_avx2<1>(m, w, watched, after, n, carry);
+            case 2: return mark_blocks_avx2<2>(m, w, watched, after, n, carry);
+            case 3: return mark_blocks_avx2<3>(m, w, watched, after, n, carry);
+            default:
+                if (watched.fits) return mark_blocks_avx2<0>(m, w, watched, after, n, carry);
+            }
+        }
     }
     return mark_blocks_bytes(m, w, n, carry);
 }
+
+std::uint64_t ends_of_block(const char* data) { return have_avx2 ? ends_of_avx2(data) : ends_of_bytes(data); }
 #else
-bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t& carry) {
+bool mark_blocks(const Marks& m, const WatchSet& w, std::size_t n, std::uint64_t carry) {
     return mark_blocks_bytes(m, w, n, carry);
 }
+
+std::uint64_t ends_of_block(const char* data) { return ends_of_bytes(data); }
 #endif
+
+// The line ends (CR, LF, 1Ah) among the bytes of word `word`, read off the
+// bytes when a line is visited: most lines are passed over without their
+// ends ever being looked for. Bits past the end of the buffer mean nothing.
+std::uint64_t ends_of(const R& r, std::size_t word) { return ends_of_block(r.bytes + word * 64); }
 
 // Marks the bytes kept in the room in front (from the start of their first
 // word: the bits in front of them mean nothing) and those of the last read;
 // bits past them stay clear.
 void mark_read(R& r) {
     std::size_t kept_from = r.start & ~std::size_t{63};
-    std::uint64_t carry = 1;
+    for (std::uint64_t& word : r.marked_words) word = 0;
     if (kept_from < R::kHead) {
-        Marks k{r.bytes + kept_from, r.ends + kept_from / 64, r.hits + kept_from / 64};
-        mark_blocks(k, r.watch, R::kHead - kept_from, carry);
-    } else {
-        carry = r.watch.is_after[static_cast<unsigned char>(r.before)] ? 1 : 0;
+        Marks k{r.bytes + kept_from, r, kept_from / 64};
+        mark_blocks(k, r.watch, R::kHead - kept_from, 1);
     }
-    Marks m{r.bytes + R::kHead, r.ends + kHeadWords, r.hits + kHeadWords};
+    char last = r.start < R::kHead ? r.bytes[R::kHead - 1] : r.before;
+    std::uint64_t carry = r.watch.is_after[static_cast<unsigned char>(last)] ? 1 : 0;
+    Marks m{r.bytes + R::kHead, r, kHeadWords};
     std::size_t full = r.count & ~std::size_t{63};
     r.has_sub = mark_blocks(m, r.watch, full, carry);
-    if (full < r.count) r.has_sub |= mark_bytes(m, r.watch, full, r.count, carry);
+    if (full < r.count)
+        r.has_sub |= mark_bytes(m, r.watch, full, r.count, carry_at(m, r.watch, full, carry));
+    r.marked = true;
 }
-
-bool is_line_end(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
 // Index of the first line-end byte at or after `from`, or end.
 std::size_t line_end_from(const R& r, std::size_t from) {
     if (from >= r.end) return r.end;
-    std::size_t word = from / 64;
-    std::size_t last = (r.end - 1) / 64;
-    std::uint64_t m = r.ends[word] & (~std::uint64_t{0} << (from % 64));
-    while (m == 0) {
-        if (++word > last) return r.end;
-        m = r.ends[word];
-    }
-    return word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+#if VELMIR_X86
+    if (have_avx2) return line_end_avx2(r.bytes, from, r.end);
+#endif
+    while (from < r.end && !is_line_end(r.bytes[from])) ++from;
+    return from;
 }
 
 std::size_t find_stop(const R& r) { return line_end_from(r, r.pos); }
@@ -203,7 +298,7 @@ bool read_behind(R& r, std::size_t keep) {
     std::ptrdiff_t n = platform::read_some(r.file, r.bytes + R::kHead, R::kSize);
     if (n < 0) r.cause = platform::last_failure_cause();
     r.count = n < 0 ? 0 : static_cast<std::size_t>(n);
-    mark_read(r);
+    r.marked = false;
     r.pos = r.start + at;
     r.end = R::kHead + r.count;
     if (n < 0) return false;
@@ -228,7 +323,7 @@ bool refill(R& r) {
 std::size_t last_line_start(const R& r) {
     std::size_t best = r.pos;
     for (std::size_t w = (r.end - 1) / 64 + 1; w-- > r.pos / 64;) {
-        std::uint64_t m = r.ends[w];
+        std::uint64_t m = ends_of(r, w);
         while (m != 0) {
             std::size_t e = w * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(m));
             m &= ~(std::uint64_t{1} << (e % 64));
@@ -249,7 +344,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.count = 0;
     reader.read_offset = 0;
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
-    reader.has_sub = reader.failed = false;
+    reader.has_sub = reader.failed = reader.marked = false;
     reader.before = '\n';
     watch_first_bytes(reader, {}, {});
     reader.cause = platform::HostCause::None;
@@ -331,7 +426,7 @@ void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::st
         w.is_after[static_cast<unsigned char>(c)] = true;
         w.after[w.after_count++] = c;
     }
-    if (reader.count != 0) mark_read(reader);
+    reader.marked = false;
 }
 
 namespace {
@@ -354,6 +449,18 @@ bool has_watched_start(const R& r, std::size_t at, std::size_t stop) {
     return false;
 }
 
+// The first word from `word` on that holds marks, or one past the last.
+std::size_t next_marked_word(const R& r, std::size_t word) {
+    std::size_t i = word / 64;
+    if (i >= std::size(r.marked_words)) return R::kWords;
+    std::uint64_t m = r.marked_words[i] & (~std::uint64_t{0} << (word % 64));
+    while (m == 0) {
+        if (++i == std::size(r.marked_words)) return R::kWords;
+        m = r.marked_words[i];
+    }
+    return i * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+}
+
 // Whether the caller may want the line [at, stop): it has a watched start,
 // and the caller's test, if any, takes it.
 bool may_be_watched(const R& r, std::size_t at, std::size_t stop) {
@@ -365,10 +472,10 @@ bool may_be_watched(const R& r, std::size_t at, std::size_t stop) {
 // in [from, at), or `from` (a line start) when there is none.
 std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
     std::size_t word = at / 64;
-    std::uint64_t m = r.ends[word] & ((std::uint64_t{1} << (at % 64)) - 1);
+    std::uint64_t m = ends_of(r, word) & ((std::uint64_t{1} << (at % 64)) - 1);
     while (m == 0) {
         if (word * 64 <= from) return from;
-        m = r.ends[--word];
+        m = ends_of(r, --word);
     }
     std::size_t e = word * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(m));
     return e >= from ? e + 1 : from;
@@ -384,7 +491,9 @@ std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
 // passed over; the rest, and any read with a 1Ah in it, is left to
 // read_line_view.
 void skip_unwatched_lines(TextReader& r) {
-    if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.has_sub || r.pos >= r.end) return;
+    if (r.watch.count == 0 || r.stopped || r.holding || r.pending_cr || r.pos >= r.end) return;
+    if (!r.marked) mark_read(r);
+    if (r.has_sub) return;
     std::size_t start = r.pos;
     std::size_t stop = line_end_from(r, start);
     if (stop == r.end || may_be_watched(r, start, stop)) return;
@@ -395,7 +504,8 @@ void skip_unwatched_lines(TextReader& r) {
         std::size_t word = from / 64;
         std::uint64_t m = word > last ? 0 : r.hits[word] & (~std::uint64_t{0} << (from % 64));
         while (m == 0) {
-            if (++word > last) {
+            word = next_marked_word(r, word + 1);
+            if (word > last) {
                 r.pos = last_line_start(r);
                 return;
             }

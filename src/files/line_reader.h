@@ -30,10 +30,10 @@ struct WatchSet {
     LineTest test = nullptr;
 };
 
-// Each read is marked in bitmaps (one bit per byte): CR, LF and 1Ah (line
-// ends), and watched bytes right after a line end or an `after` byte (the
-// places where a line the caller wants may begin). Finding a line end costs
-// a bit scan, not a byte loop. The room in front takes the unfinished line
+// A read is marked in a bitmap (one bit per byte) when the skip first runs
+// in it: the watched bytes right after a line end or an `after` byte (the
+// places where a line the caller wants may begin). Line ends are read off the bytes, 64 at a time,
+// only where a line is visited. The room in front takes the unfinished line
 // of the read before, or what skip_copies compares; what it keeps is marked
 // with the read.
 struct TextReader {
@@ -57,14 +57,15 @@ struct TextReader {
     bool stopped = false;       // a 1Ah byte was met
     bool pending_cr = false;    // the last line ended in CR at the end of a read
     bool holding = false;       // `held` has the kept start of an over-long line
-    bool has_sub = false;       // the last read holds a 1Ah byte
+    bool marked = false;        // the last read is marked (when first skipped in)
+    bool has_sub = false;       // the last read holds a 1Ah byte (once marked)
     bool cut = false;           // the last line given was longer than 255 bytes
     bool failed = false;        // a read failed while passing over copies
     char before = '\n';         // the byte read before the last read (a line end at the start)
     Line held;
     WatchSet watch;
-    std::uint64_t ends[kWords];
     std::uint64_t hits[kWords];
+    std::uint64_t marked_words[kWords / 64];  // a bit for each word of `hits` that is not 0
     char bytes[kSpan];
 };
 

@@ -399,7 +399,8 @@ std::string generated_log(std::uint32_t seed, std::size_t lines) {
 // board number holds a 00h byte, a line end is a lone CR or LF, a stretch
 // runs longer than the reader compares; and the session lines of hosts
 // that colour and draw everything (escapes mid-word, lone ESC bytes, digit
-// runs past byte 255, repeated erases, a "\e[" without its "m").
+// runs past byte 255, repeated erases, a "\e[" without its "m", a colour
+// change amid a marker).
 std::string repeated_listings_log(std::uint32_t seed, std::size_t size) {
     auto next = [&seed](std::size_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -411,7 +412,9 @@ std::string repeated_listings_log(std::uint32_t seed, std::size_t size) {
     const std::string session[] = {"\x1b[0;1;33mhello\x1b[m", "\x1b[1m\x1b[36mNo such board\x1b[0m",
                                    "he\x1b[1mll\x1b[mo", "lone \x1b escape", "\x1b[" + std::string(300, '1') + "m#001 x",
                                    "\x1b[2J\x1b[2J\x1b[0J\x1b[*Board", "\x1b[5 no m here", "\x1b[12;5H\x1b[K-->",
-                                   "\x1b[H\x1b[2J" + kNews, "\x1b[2K" + kSearchEnded, kPlainHeader, "say m"};
+                                   "\x1b[H\x1b[2J" + kNews, "\x1b[2K" + kSearchEnded, kPlainHeader, "say m",
+                                   // a colour change at the 8th byte of a header, which turns the NAVO form on
+                                   kNavoHeader.substr(0, 7) + "\x1b[1m" + kNavoHeader.substr(7)};
     std::string log;
     while (log.size() < size) {
         std::vector<std::string> block;
