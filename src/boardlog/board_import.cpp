@@ -235,10 +235,28 @@ constexpr RuleStarts kRuleStarts = [] {
     return r;
 }();
 
-// Whether one of the 8 bytes of the word is ESC.
-constexpr bool has_esc(std::uint64_t word) {
+// The top bit of each byte of the word that is ESC, and maybe of bytes above
+// the first ESC: the lowest bit set marks the first.
+constexpr std::uint64_t esc_bits(std::uint64_t word) {
     std::uint64_t x = word ^ 0x1B1B1B1B1B1B1B1Bu;
-    return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+}
+
+// Whether one of the 8 bytes of the word is ESC.
+constexpr bool has_esc(std::uint64_t word) { return esc_bits(word) != 0; }
+
+// The first 8 bytes of what the removal leaves of `rest` (8 bytes or more,
+// its first 8 in `raw`, an ESC among them) when that ESC opens a colour
+// sequence and the bytes that fill the 8 after it are in `rest` and free of
+// ESC: the common coloured marker start, read without a byte loop. 0 (the
+// head of no rule) otherwise.
+std::uint64_t head_past_colour(std::string_view rest, std::uint64_t raw) {
+    std::size_t esc = static_cast<std::size_t>(__builtin_ctzll(esc_bits(raw))) / 8;
+    std::size_t end = colour_sequence_end(rest, esc);
+    if (esc == 0 || end == esc || rest.size() - end < kHeadBytes) return 0;
+    std::uint64_t after = head_word(rest.substr(end)) & (~std::uint64_t{0} >> (8 * esc));
+    if (has_esc(after)) return 0;
+    return (raw & (~std::uint64_t{0} >> (8 * (kHeadBytes - esc)))) | (after << (8 * esc));
 }
 
 bool may_begin_a_rule(std::string_view known, bool open, bool in_listing) {
@@ -260,8 +278,11 @@ bool has_rule_head(std::uint64_t head, bool in_listing) {
     rest = rest.substr(0, Line::capacity);
     // Most such lines ("No", "NEWS" in chat) part from every rule within 8
     // bytes; free of ESC, those bytes are the cleaned line's own.
-    if (rest.size() >= kHeadBytes && !has_esc(head_word(rest)) && !has_rule_head(head_word(rest), in_listing))
-        return false;
+    if (rest.size() >= kHeadBytes) {
+        std::uint64_t raw = head_word(rest);
+        std::uint64_t head = has_esc(raw) ? head_past_colour(rest, raw) : raw;
+        if (head != 0 && !has_rule_head(head, in_listing)) return false;
+    }
     // A colour sequence goes whole and nothing else with it: the removal
     // takes out the first "\e[" up to the next "m", and that is where every
     // sequence in front of it has gone and its own "m" stands. What follows
