@@ -225,6 +225,30 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     EXPECT_EQ(tested, expected_tested);
 }
 
+// A 1Ah amid a read ends the file there: the skip never passes over it to
+// the watched lines behind it.
+TEST(LineReader, SkipEndsAtA1AhAmidARead) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += "plain\r\n";
+    bytes += "last\x1a";
+    for (int i = 0; i < 300; ++i) bytes += "#after the end\r\n";
+    TempDir dir;
+    dir.write("lines.txt", bytes);
+    static files::TextReader reader;
+    ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
+    files::watch_first_bytes(reader, "#", kAfter);
+    std::vector<std::string> got;
+    std::string_view line;
+    for (;;) {
+        files::skip_unwatched_lines(reader);
+        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
+        got.emplace_back(line);
+    }
+    files::close_text(reader);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "last");
+}
+
 // A watch set changed halfway through holds from there on, also in the
 // part of the buffer that was marked for the old one.
 TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
