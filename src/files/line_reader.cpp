@@ -156,36 +156,30 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
     const __m256i after_highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.high));
     __m256i each[Compares == 0 ? 1 : Compares];
     for (std::size_t k = 0; k < Compares; ++k) each[k] = _mm256_set1_epi8(w.watched[k]);
+    // All ones where the byte at `at` is watched.
+    auto watched_at = [&](const char* at) __attribute__((target("avx2"))) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        if constexpr (Compares != 0) {
+            __m256i watched = _mm256_cmpeq_epi8(v, each[0]);
+            for (std::size_t k = 1; k < Compares; ++k) watched = _mm256_or_si256(watched, _mm256_cmpeq_epi8(v, each[k]));
+            return watched;
+        } else {
+            return _mm256_xor_si256(_mm256_cmpeq_epi8(in_set(v, watched_lows, watched_highs), zero),
+                                    _mm256_cmpeq_epi8(zero, zero));
+        }
+    };
     // All ones where a byte is watched and the byte before is an `after` byte or a line end.
     auto hits = [&](const char* at) __attribute__((target("avx2"))) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-        __m256i watched;
-        if constexpr (Compares != 0) {
-            watched = _mm256_cmpeq_epi8(v, each[0]);
-            for (std::size_t k = 1; k < Compares; ++k) watched = _mm256_or_si256(watched, _mm256_cmpeq_epi8(v, each[k]));
-        } else {
-            watched = _mm256_xor_si256(_mm256_cmpeq_epi8(in_set(v, watched_lows, watched_highs), zero),
-                                       _mm256_cmpeq_epi8(zero, zero));
-        }
-        return _mm256_andnot_si256(_mm256_cmpeq_epi8(in_set(before, after_lows, after_highs), zero), watched);
+        return _mm256_andnot_si256(_mm256_cmpeq_epi8(in_set(before, after_lows, after_highs), zero), watched_at(at));
     };
     // First with the byte before judged by its low nibble alone: all ones
     // where a byte is watched and one of the set has the low nibble of the
     // byte before. Few blocks have one; only those are judged in full.
     const __m256i any_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(after_set.any_low));
     auto rough = [&](const char* at) __attribute__((target("avx2"))) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-        __m256i watched;
-        if constexpr (Compares != 0) {
-            watched = _mm256_cmpeq_epi8(v, each[0]);
-            for (std::size_t k = 1; k < Compares; ++k) watched = _mm256_or_si256(watched, _mm256_cmpeq_epi8(v, each[k]));
-        } else {
-            watched = _mm256_xor_si256(_mm256_cmpeq_epi8(in_set(v, watched_lows, watched_highs), zero),
-                                       _mm256_cmpeq_epi8(zero, zero));
-        }
-        return _mm256_and_si256(watched, _mm256_shuffle_epi8(any_lows, before));
+        return _mm256_and_si256(watched_at(at), _mm256_shuffle_epi8(any_lows, before));
     };
     __m256i subs = zero;
     // The common case, no mark, is a store through a pointer of its own.
