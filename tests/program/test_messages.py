@@ -4,7 +4,7 @@ import os
 import shutil
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, cause_line, linux_paths, run, sj, unprivileged_user
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, become, cause_line, linux_paths, run, sj, unprivileged_user
 
 SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n'
 SOURCE_UNREAD = sj('\n\aError: 設定ファイルのソースを読み込めません.\n')
@@ -76,15 +76,10 @@ class OutdatedConfigOfAnotherUser(ProgramTest):
         os.chmod(self.dir.p('shared'), 0o555)
 
     def run_as_user(self, keys, cwd='work'):
-        def become_user():
-            if os.geteuid() != self.uid:
-                os.setgroups([])
-                os.setgid(self.gid)
-                os.setuid(self.uid)
         env = {'PATH': self.dir.p('shared'), 'HOME': self.dir.p('home'), 'XDG_CONFIG_HOME': None}
         # The editor opens on a new launcher: quit it at once.
         return run([], self.dir.p(cwd), keys=list(keys) + [b'q', b'y'], exe=self.exe, env=env,
-                   preexec_fn=become_user)
+                   preexec_fn=become(self.uid, self.gid))
 
     def test_answers_go_to_the_users_folder_and_are_found_there(self):
         new = self.dir.p('home', '.config', 'velmir', 'VELMIR.CFG')

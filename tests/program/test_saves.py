@@ -13,7 +13,7 @@ import termios
 import time
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, cause_line, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, become, cause_line, run, sj
 
 SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n    $A = "memo"\r\n'
 SOURCE_FAILED = sj('\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n')
@@ -144,7 +144,7 @@ class PairStaysInStep(Saves):
                 os.chown(self.dir.path, uid, gid)
                 os.chmod(self.dir.p('ro'), 0o555)
                 code, out, err = run(['-C', 'host.mac'], self.dir.path, env=self.env, exe=exe,
-                                     preexec_fn=self.become(uid, gid))
+                                     preexec_fn=become(uid, gid))
                 self.assertEqual(code, 1, out + err)
                 self.assertTrue(out.endswith(BINARY_FAILED + cause_line(b'abcd.mbc', 'permission')), out)
                 self.assertEqual(self.dir.get('ro/abcd.MBC' if 'link' in name else 'abcd.MBC'), OLD_MBC)
@@ -176,15 +176,6 @@ class PairStaysInStep(Saves):
         exe = os.path.join(folder, os.path.basename(EXE))
         shutil.copy(EXE, exe)
         return exe
-
-    @staticmethod
-    def become(uid, gid):
-        def apply():
-            if os.geteuid() != uid:
-                os.setgroups([])
-                os.setgid(gid)
-                os.setuid(uid)
-        return apply
 
 
 @unittest.skipIf(WINDOWS, 'POSIX signals sent to the running program while it waits on a full pipe')

@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, run, sj, unprivileged_user
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, become, run, sj, unprivileged_user
 
 BANNER = b'Velmir utility  version 3.5\n\n'
 USAGE = sj('[ 使い方 ]\n  velmir <オプション> <設定ファイル名>\n\n[ オプション ]\n'
@@ -112,14 +112,10 @@ class UnwritableProgramDirectory(ProgramTest):
             os.chmod(self.dir.p('bin'), 0o555)
 
     def run_as_user(self, keys, env):
-        def become_user():
-            if os.geteuid() != self.uid:
-                os.setgroups([])
-                os.setgid(self.gid)
-                os.setuid(self.uid)
         full_env = {'PATH': self.dir.p('nowhere'), 'HOME': self.dir.p('home'), 'XDG_CONFIG_HOME': None}
         full_env.update(env)
-        return run([], self.dir.p('work'), keys=list(keys) + QUIT, exe=self.exe, env=full_env, preexec_fn=become_user)
+        return run([], self.dir.p('work'), keys=list(keys) + QUIT, exe=self.exe, env=full_env,
+                   preexec_fn=become(self.uid, self.gid))
 
     def test_created_in_user_folder_and_found_there(self):
         home = self.dir.p('home')

@@ -67,6 +67,17 @@ def unprivileged_user(test):
     return user.pw_uid, user.pw_gid
 
 
+def become(uid, gid):
+    """A preexec_fn that runs the program as uid and gid (nothing when they
+    are the tester's own)."""
+    def apply():
+        if os.geteuid() != uid:
+            os.setgroups([])
+            os.setgid(gid)
+            os.setuid(uid)
+    return apply
+
+
 def cause_line(path, cause):
     """The last line of a failure report: the file as shown (bytes) and the
     host's cause (a key of CAUSES)."""

@@ -141,6 +141,20 @@ void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std:
     ASSERT_LT(n, f.lines.size()) << "a line that is no line of the file";
 }
 
+// Every line that comes back when unwatched lines are skipped before each,
+// to the end; the file is closed.
+std::vector<std::string> lines_after_skips(files::TextReader& reader) {
+    std::vector<std::string> got;
+    std::string_view line;
+    for (;;) {
+        files::skip_unwatched_lines(reader);
+        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
+        got.emplace_back(line);
+    }
+    files::close_text(reader);
+    return got;
+}
+
 // Reads the file skipping unwatched lines before each line, checking every
 // line that comes back as pass_over_to does; once `change` lines are read
 // the watch set becomes `then`. No watched line may remain at the end.
@@ -207,14 +221,7 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
         tested.emplace_back(line);
         return line.find('!') != std::string_view::npos;
     });
-    std::vector<std::string> got;
-    std::string_view line;
-    for (;;) {
-        files::skip_unwatched_lines(reader);
-        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
-        got.emplace_back(line);
-    }
-    files::close_text(reader);
+    std::vector<std::string> got = lines_after_skips(reader);
     // The first line is read before anything is marked.
     const std::vector<std::string> expected = {"#first", "#yes!", "\x1b[1;31m#ok!", "x\x1b[1m#mid!",
                                                near.substr(0, 255), "#last!"};
@@ -237,14 +244,7 @@ TEST(LineReader, SkipEndsAtA1AhAmidARead) {
     static files::TextReader reader;
     ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
     files::watch_first_bytes(reader, "#", kAfter);
-    std::vector<std::string> got;
-    std::string_view line;
-    for (;;) {
-        files::skip_unwatched_lines(reader);
-        if (files::read_line_view(reader, line) != files::ReadResult::Line) break;
-        got.emplace_back(line);
-    }
-    files::close_text(reader);
+    std::vector<std::string> got = lines_after_skips(reader);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "last");
 }
