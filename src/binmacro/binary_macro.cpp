@@ -12,7 +12,6 @@ namespace {
 // Record kinds: the first byte of each record.
 constexpr std::uint8_t kEndOfMacro = 0x00;
 constexpr std::uint8_t kSend = 0x02;
-constexpr std::uint8_t kAssign = 0x0A;
 constexpr std::uint8_t kMacroCall = 0x22;
 
 // The two fixed numbers that open every compiled macro.
@@ -75,7 +74,7 @@ void build_macro_image(MacroImage& image) {
     append_string(image, header);
     collect_launcher_values(values);
     for (const MacroVariable& variable : values.variables) {
-        append_byte(image, kAssign);
+        append_byte(image, kAssignRecord);
         append_byte(image, variable_number(variable.field->name));
         append_string(image, variable.value);
     }

@@ -4,11 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "binmacro/binary_macro_texts.h"
 #include "files/output_file.h"
 #include "output/report.h"
 #include "settings/derived.h"
 
 inline constexpr std::uint16_t kMacroImageSize = 1024;
+// The fixed start of every compiled macro: its two numbers and the header
+// text with its 00h. The records follow.
+inline constexpr std::size_t kMacroHeaderBytes = 2 + 2 + binary_macro_text::header.size() + 1;
+// The record that assigns a variable: this byte, the variable's number,
+// the value and 00h.
+inline constexpr std::uint8_t kAssignRecord = 0x0A;
 
 // The whole file, assembled before anything is written.
 struct MacroImage {

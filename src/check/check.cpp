@@ -52,46 +52,42 @@ std::string_view bytes_of(const std::uint8_t* bytes, std::size_t n) {
     return {reinterpret_cast<const char*>(bytes), n};
 }
 
-// The value of the first assignment to a variable, found by walking the
-// records after the fixed header; false when there is none (or the records
-// stop making sense before it). `rest` gets what the walk saw besides the
-// assignments: the other records, the header and any trailing bytes.
-constexpr std::size_t kHeaderBytes = 31;
-constexpr std::uint8_t kAssign = 0x0A;
-
-char variable_letter(std::uint8_t number) {
-    return static_cast<char>(number < 26 ? 'A' + number : 'a' + (number - 26));
+// The assignment record at `at`, when there is a whole one: the variable's
+// number and value, and `at` moved past it.
+bool next_assignment(std::string_view image, std::size_t& at, std::uint8_t& number, std::string_view& value) {
+    if (at + 1 >= image.size() || image[at] != static_cast<char>(kAssignRecord)) return false;
+    std::size_t end = image.find('\0', at + 2);
+    if (end == std::string_view::npos) return false;
+    number = static_cast<std::uint8_t>(image[at + 1]);
+    value = image.substr(at + 2, end - at - 2);
+    at = end + 1;
+    return true;
 }
 
+// The value of the first assignment to a variable, found by walking the
+// assignments after the fixed header; false when there is none (or the
+// records stop making sense before it).
 bool find_value(std::string_view image, char name, std::string_view& value) {
-    std::size_t at = kHeaderBytes;
-    while (at < image.size() && image[at] == static_cast<char>(kAssign) && at + 1 < image.size()) {
-        std::size_t end = image.find('\0', at + 2);
-        if (end == std::string_view::npos) return false;
-        if (variable_letter(static_cast<std::uint8_t>(image[at + 1])) == name) {
-            value = image.substr(at + 2, end - at - 2);
-            return true;
-        }
-        at = end + 1;
-    }
+    std::size_t at = kMacroHeaderBytes;
+    std::uint8_t number = 0;
+    while (next_assignment(image, at, number, value))
+        if (number == variable_number(name)) return true;
     return false;
 }
 
 // What is left once every assignment of a launcher variable is taken out:
 // the header, the other records and anything after them.
 bool same_besides_variables(std::string_view a, std::string_view b) {
-    auto skip = [](std::string_view image, std::size_t& at) {
-        while (at < image.size() && image[at] == static_cast<char>(kAssign) && at + 1 < image.size()) {
-            std::size_t end = image.find('\0', at + 2);
-            if (end == std::string_view::npos) break;
-            at = end + 1;
+    auto after_assignments = [](std::string_view image) {
+        std::size_t at = kMacroHeaderBytes;
+        std::uint8_t number = 0;
+        std::string_view value;
+        while (next_assignment(image, at, number, value)) {
         }
+        return at < image.size() ? image.substr(at) : std::string_view{};
     };
-    if (a.substr(0, kHeaderBytes) != b.substr(0, kHeaderBytes)) return false;
-    std::size_t i = kHeaderBytes, j = kHeaderBytes;
-    skip(a, i);
-    skip(b, j);
-    return a.substr(i) == b.substr(j);
+    if (a.substr(0, kMacroHeaderBytes) != b.substr(0, kMacroHeaderBytes)) return false;
+    return after_assignments(a) == after_assignments(b);
 }
 
 // A password never reaches the console: the login password whole, and in
