@@ -18,6 +18,9 @@ bool is_dos_text_name(std::string_view name) {
 
 bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// "X:" in front: a DOS drive.
+bool starts_with_drive(std::string_view path) { return path.size() >= 2 && path[1] == ':' && is_drive_letter(path[0]); }
+
 // Appends `path` with "." and ".." resolved lexically, one component at a
 // time: ".." at the root stays there. Each separator kept is the one that
 // stood there; a final one only when asked for.
@@ -48,7 +51,7 @@ void append_without_dots(HostPath& out, std::string_view path, bool keep_final_s
 // The folder that VELMIR_DRIVE_<letter> names for a path that starts with
 // a drive letter; false when there is none.
 bool drive_root(std::string_view path, HostPath& root) {
-    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0])) return false;
+    if (!starts_with_drive(path)) return false;
     char name[] = "VELMIR_DRIVE_X";
     name[sizeof name - 2] = static_cast<char>(path[0] & ~0x20);
     return platform::environment(name, root) && !root.empty();
@@ -195,7 +198,7 @@ HostPath shown_path(std::string_view path) {
 
 char unmapped_drive(std::string_view path) {
     HostPath root;
-    if (path.size() < 2 || path[1] != ':' || !is_drive_letter(path[0]) || drive_root(path, root)) return 0;
+    if (!starts_with_drive(path) || drive_root(path, root)) return 0;
     // A host with drives of its own has this one when its root is there.
     const char drive[] = {path[0], ':', '/', '\0'};
     if (platform::file_kind(drive) == platform::FileKind::Directory) return 0;
