@@ -43,16 +43,24 @@ Temporary temporaries[4];
 // blocked while the list of temporaries changes.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// Blocks the ending signals; the mask before goes to `old`.
+void block_ending_signals(sigset_t& old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kEndingSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+}
+
 struct EndingSignalsBlocked {
     sigset_t old;
-    EndingSignalsBlocked() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : kEndingSignals) sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &old);
-    }
+    EndingSignalsBlocked() { block_ending_signals(old); }
     ~EndingSignalsBlocked() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
+
+// A temporary file's name: the prefix and six letters or digits that
+// mkostemp puts in place of the X's.
+constexpr char kTemporaryPattern[] = ".velmir-XXXXXX";
+constexpr std::size_t kTemporaryPrefix = sizeof kTemporaryPattern - 1 - 6;
 
 // The temporary of that name is gone or in place: nothing to remove.
 void forget_temporary(const char* name) {
@@ -348,21 +356,20 @@ void close_file(FileHandle& file) {
 // ---- writing ----------------------------------------------------------------
 
 bool create_temporary(const char* directory, char* temp, std::size_t size, FileHandle& file) {
-    static constexpr char kPattern[] = ".velmir-XXXXXX";
     std::size_t n = std::strlen(directory);
     file.value = -1;
-    if (n + sizeof kPattern > size || n + sizeof kPattern > sizeof temporaries[0].name) return false;
+    if (n + sizeof kTemporaryPattern > size || n + sizeof kTemporaryPattern > sizeof temporaries[0].name) return false;
     // The name is known to the signal handlers from the moment the file
     // exists.
     EndingSignalsBlocked blocked;
     for (Temporary& t : temporaries) {
         if (t.armed != 0) continue;
         std::memcpy(t.name, directory, n);
-        std::memcpy(t.name + n, kPattern, sizeof kPattern);
+        std::memcpy(t.name + n, kTemporaryPattern, sizeof kTemporaryPattern);
         file.value = mkostemp(t.name, O_CLOEXEC);  // mode 0600
         if (!file.open()) return false;
         t.armed = 1;
-        std::memcpy(temp, t.name, n + sizeof kPattern);
+        std::memcpy(temp, t.name, n + sizeof kTemporaryPattern);
         return true;
     }
     return false;
@@ -415,9 +422,8 @@ int open_folder(const char* directory) {
 }
 
 bool is_temporary_name(const char* name) {
-    static constexpr char kPrefix[] = ".velmir-";
-    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) != 0) return false;
-    const char* rest = name + sizeof kPrefix - 1;
+    if (std::strncmp(name, kTemporaryPattern, kTemporaryPrefix) != 0) return false;
+    const char* rest = name + kTemporaryPrefix;
     if (std::strlen(rest) != 6) return false;
     for (const char* p = rest; *p; ++p)
         if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) return false;
@@ -480,10 +486,7 @@ void hold_ending_signals(bool on) {
         sigprocmask(SIG_SETMASK, &held_signals_old, nullptr);
         return;
     }
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : kEndingSignals) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &held_signals_old);
+    block_ending_signals(held_signals_old);
 }
 
 bool sync_directory(const char* directory) {
