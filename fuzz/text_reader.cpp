@@ -2,11 +2,12 @@
 // model gives, also when a line end or a 1Ah falls across the edge of the
 // reader's buffer. The first input byte chooses how much filler comes before
 // the rest, so that the rest lands on that edge. The second chooses the
-// bytes watched for and, line by line, whether the line is taken as a copy
+// starts watched for and, line by line, whether the line is taken as a copy
 // or a view and whether unwatched lines are skipped first: a skip may pass
-// over lines with no watched byte at their start or right after an "m", "J"
-// or "*", and those that the caller's test turns down (here: the line's first
-// byte past its opening colours is not watched), and never over any other.
+// over lines with no start at their start or right after an "m", "J" or "*"
+// (each byte of a start after its first there, or an ESC in its place), and
+// those that the caller's test turns down (here: no start stands past the
+// line's opening colours), and never over any other.
 #include "files/line_reader.h"
 #include "fuzz/harness.h"
 #include "text/text.h"
@@ -21,8 +22,22 @@ constexpr std::string_view kRow =
     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n";
 constexpr std::string_view kRowLine = kRow.substr(0, kRow.size() - 2);
 
-// What the capture-log import watches for, and a few other choices.
-constexpr std::string_view kWatchSets[] = {"", "#", "#N\x81", "N-B", "x", "\r\n", "\x1a#", "#*N -B\x1b"};
+// What the capture-log import watches for, and a few other choices: starts
+// between "|".
+constexpr std::string_view kWatchSets[] = {
+    "", "#", "#|N|\x81", "NEW|No.|-|B", "x", "\r|\n", "\x1a|#", "*NE|*No| NE| No|NEW|No.|#|\x1b["};
+constexpr char kRemoval = '\x1b';
+
+std::vector<std::string_view> starts_of(std::string_view set) {
+    std::vector<std::string_view> starts;
+    for (std::size_t from = 0; from < set.size();) {
+        std::size_t bar = set.find('|', from);
+        if (bar == std::string_view::npos) bar = set.size();
+        starts.push_back(set.substr(from, bar - from));
+        from = bar + 1;
+    }
+    return starts;
+}
 
 struct Input {
     std::string file;          // all bytes of the file
@@ -43,20 +58,25 @@ Input make_input(const std::uint8_t* data, std::size_t size) {
     return in;
 }
 
-// The set of the current input; the caller's test sees no more than the line.
-std::string_view current_set;
+// The starts of the current input; the caller's test sees no more than the line.
+std::vector<std::string_view> current_starts;
 
-// The caller's test: a line counts by its first byte past the colour
-// sequences it opens with.
-bool first_byte_past_colours_watched(std::string_view line) {
+// The caller's test: a line counts when a start stands past the colour
+// sequences it opens with (its bytes there, up to an ESC).
+bool start_past_colours(std::string_view line) {
     std::size_t at = 0;
     for (std::size_t end; (end = colour_sequence_end(line, at)) != at;) at = end;
-    return at < line.size() && current_set.find(line[at]) != std::string_view::npos;
+    for (std::string_view start : current_starts) {
+        std::size_t j = 0;
+        while (j < start.size() && at + j < line.size() && line[at + j] == start[j]) ++j;
+        if (j > 0 && (j == start.size() || (at + j < line.size() && line[at + j] == kRemoval))) return true;
+    }
+    return false;
 }
 
-// The lines a skip must not pass over: those the test takes (their first
-// byte past the colours is watched).
-bool watched(std::string_view line) { return first_byte_past_colours_watched(line); }
+// The lines a skip must not pass over: those the test takes (a start past
+// their colours, right after a line start or an "m").
+bool watched(std::string_view line) { return start_past_colours(line); }
 
 }  // namespace
 
@@ -78,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::size_t> places{0};
     static files::TextReader reader;
     if (!files::open_text(reader, path)) fuzz::fail("cannot open the scratch file");
-    current_set = set;
-    files::watch_first_bytes(reader, set, kStripAnsiEnds, first_byte_past_colours_watched);
+    current_starts = starts_of(set);
+    files::watch_line_starts(reader, current_starts.data(), current_starts.size(), kStripAnsiEnds,
+                             std::string_view(&kRemoval, 1), start_past_colours);
     bool skipped = false;
     for (unsigned turn = 0;; ++turn) {
         bool bit = (pattern >> (turn % 5)) & 1;

@@ -328,22 +328,36 @@ bool may_matter(std::string_view line, bool in_listing) {
 
 bool may_matter_outside_listing(std::string_view line) { return may_matter(line, false); }
 
-// The first bytes of the lines the reader hands out outside a listing: those
-// the rules there begin with, and in the NAVO form its extra bytes. What the
-// escape removal leaves of a line begins at the line's start or right after
-// a removed stretch, so only there do they count; each line with one there
-// is judged by may_matter, still inside the reader.
+// The starts of the lines the reader hands out outside a listing: the first
+// bytes of the rules there, in the NAVO form also behind its extra byte.
+// What the escape removal leaves of a line begins at the line's start or
+// right after a removed stretch, and a stretch begins with ESC, so a rule's
+// bytes stand one after another there up to the first ESC; only there do
+// they count. Each line with one there is judged by may_matter, still
+// inside the reader.
 void watch_outside_listing() {
-    char bytes[8];
+    constexpr std::size_t kBytes = files::WatchSet::kStartBytes;
+    char bytes[files::WatchSet::kMaxStarts][kBytes];
+    std::string_view starts[files::WatchSet::kMaxStarts];
     std::size_t n = 0;
-    auto add = [&](char c) {
-        if (n < sizeof bytes && std::memchr(bytes, c, n) == nullptr) bytes[n++] = c;
+    auto add = [&](std::string_view prefix, std::string_view start) {
+        if (n == std::size(starts)) return;
+        std::size_t size = 0;
+        for (char c : prefix) bytes[n][size++] = c;
+        for (char c : start.substr(0, kBytes - size)) bytes[n][size++] = c;
+        std::string_view made(bytes[n], size);
+        for (std::size_t k = 0; k < n; ++k)
+            if (starts[k] == made) return;
+        starts[n++] = made;
     };
-    for (const LineRule& rule : kLineRules)
-        if (can_change(rule.effect, false)) add(rule.start[0]);
-    if (run_options.navo_mode)
-        for (char c : kNavoPrefixes) add(c);
-    files::watch_first_bytes(reader, std::string_view(bytes, n), kStripAnsiEnds, may_matter_outside_listing);
+    for (const LineRule& rule : kLineRules) {
+        if (!can_change(rule.effect, false)) continue;
+        add({}, rule.start);
+        if (run_options.navo_mode)
+            for (std::size_t k = 0; k < kNavoPrefixes.size(); ++k) add(kNavoPrefixes.substr(k, 1), rule.start);
+    }
+    files::watch_line_starts(reader, starts, n, kStripAnsiEnds, std::string_view(&kEsc, 1),
+                             may_matter_outside_listing);
 }
 
 // "#" and three bytes, then the first blank of the line.

@@ -1,6 +1,6 @@
 // Capture logs run to hundreds of megabytes, and most of their lines are of
 // no interest to the import. The reader marks each read in a bitmap (one
-// bit per byte, for the first bytes a caller watches for), made 64 bytes at
+// bit per byte, for the line starts a caller watches for), made 64 bytes at
 // a time, so that a run of unwatched lines is passed over in one step (the
 // caller's test judges the watched ones, still in the buffer); the line
 // ends of a visited line are found 64 bytes at a time too, and a bit scan.
@@ -37,12 +37,28 @@ std::uint64_t hits_of(std::uint64_t afters, std::uint64_t watched, std::uint64_t
 }
 
 // Marks of `data`, which starts on word `first_word` of the buffer: the
-// output of a mark.
+// output of a mark. The bytes of data[0, known) are the file's: the starts
+// may look past the bytes marked.
 struct Marks {
     const char* data;
     R& r;
     std::size_t first_word;
+    std::size_t known;
 };
+
+// Whether a start stands at data[i], a watched byte: its first byte there
+// and each next one there or the removal's byte; a byte past data[known]
+// may be either. Past a line end none follows, and no line is passed over
+// that does not end in the buffer, so such a byte only ever adds a mark.
+bool start_at(const WatchSet& w, const char* data, std::size_t i, std::size_t known) {
+    for (std::size_t k = 0; k < w.start_count; ++k) {
+        if (w.start[k][0] != data[i]) continue;
+        std::size_t j = 1;
+        while (j < w.start_size[k] && i + j < known && data[i + j] == w.start[k][j]) ++j;
+        if (j == w.start_size[k] || i + j >= known || (w.has_removal && data[i + j] == w.removal)) return true;
+    }
+    return false;
+}
 
 // Keeps the marks of the block at `block` of the data; a word with marks is
 // noted in `marked_words`, so that the skip goes from one to the next.
@@ -62,7 +78,7 @@ bool mark_bytes(const Marks& m, const WatchSet& w, std::size_t from, std::size_t
         unsigned char c = static_cast<unsigned char>(m.data[i]);
         sub |= c == 0x1a;
         if (w.is_after[c]) afters |= bit;
-        if (w.is_watched[c]) watched |= bit;
+        if (w.is_watched[c] && start_at(w, m.data, i, m.known)) watched |= bit;
     }
     put_marks(m, from, hits_of(afters, watched, carry));
     return sub;
@@ -168,10 +184,40 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
                                     _mm256_cmpeq_epi8(zero, zero));
         }
     };
-    // All ones where a byte is watched and the byte before is an `after` byte or a line end.
+    // The starts byte by byte: their bytes, and all ones in place of the
+    // bytes a start lacks (any byte may follow there).
+    __m256i first[WatchSet::kMaxStarts], second[WatchSet::kMaxStarts], third[WatchSet::kMaxStarts];
+    __m256i no_second[WatchSet::kMaxStarts], no_third[WatchSet::kMaxStarts];
+    const __m256i ones = _mm256_cmpeq_epi8(zero, zero);
+    for (std::size_t k = 0; k < w.start_count; ++k) {
+        first[k] = _mm256_set1_epi8(w.start[k][0]);
+        second[k] = _mm256_set1_epi8(w.start_size[k] > 1 ? w.start[k][1] : 0);
+        third[k] = _mm256_set1_epi8(w.start_size[k] > 2 ? w.start[k][2] : 0);
+        no_second[k] = w.start_size[k] > 1 ? zero : ones;
+        no_third[k] = w.start_size[k] > 2 ? zero : ones;
+    }
+    const __m256i removal = _mm256_set1_epi8(w.removal);
+    // All ones where a start stands: its first byte, and each next byte
+    // there or the removal's.
+    auto starts_at = [&](const char* at) __attribute__((target("avx2"))) {
+        __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+        __m256i removed1 = w.has_removal ? _mm256_cmpeq_epi8(v1, removal) : zero;
+        __m256i removed2 = w.has_removal ? _mm256_cmpeq_epi8(v2, removal) : zero;
+        __m256i any = zero;
+        for (std::size_t k = 0; k < w.start_count; ++k) {
+            __m256i rest = _mm256_or_si256(removed2, _mm256_or_si256(no_third[k], _mm256_cmpeq_epi8(v2, third[k])));
+            rest = _mm256_and_si256(_mm256_or_si256(no_second[k], _mm256_cmpeq_epi8(v1, second[k])), rest);
+            rest = _mm256_or_si256(removed1, rest);
+            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(v0, first[k]), rest));
+        }
+        return any;
+    };
+    // All ones where a start stands and the byte before is an `after` byte or a line end.
     auto hits = [&](const char* at) __attribute__((target("avx2"))) {
         __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
-        return _mm256_andnot_si256(_mm256_cmpeq_epi8(in_set(before, after_lows, after_highs), zero), watched_at(at));
+        return _mm256_andnot_si256(_mm256_cmpeq_epi8(in_set(before, after_lows, after_highs), zero), starts_at(at));
     };
     // First with the byte before judged by its low nibble alone: all ones
     // where a byte is watched and one of the set has the low nibble of the
@@ -183,8 +229,13 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
     };
     __m256i subs = zero;
     // The common case, no mark, is a store through a pointer of its own.
+    // The starts look two bytes past a block: the blocks after the last
+    // whole one with two known bytes behind it go byte by byte.
     std::uint64_t* word = m.r.hits + m.first_word + 1;
-    const char* end = m.data + n;
+    const char* end = m.data + (m.known >= n + 2 ? n : m.known < 66 ? 64 : (m.known - 2) & ~std::size_t{63});
+    bool tail_sub = false;
+    for (std::size_t block = static_cast<std::size_t>(end - m.data); block < n; block += 64)
+        tail_sub |= mark_bytes(m, w, block, block + 64, carry_at(m, w, block, carry));
     for (const char* at = m.data + 64; at < end; at += 64, ++word) {
         subs = _mm256_or_si256(subs, _mm256_or_si256(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), sub),
@@ -193,7 +244,7 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         *word = bits;
         if (bits != 0) put_marks(m, static_cast<std::size_t>(at - m.data), bits_avx2(hits(at), hits(at + 32)));
     }
-    return first_sub || !_mm256_testz_si256(subs, subs);
+    return first_sub || tail_sub || !_mm256_testz_si256(subs, subs);
 }
 
 const bool have_avx2 = [] {
@@ -253,12 +304,12 @@ void mark_read(R& r) {
     std::size_t kept_from = r.start & ~std::size_t{63};
     for (std::uint64_t& word : r.marked_words) word = 0;
     if (kept_from < R::kHead) {
-        Marks k{r.bytes + kept_from, r, kept_from / 64};
+        Marks k{r.bytes + kept_from, r, kept_from / 64, R::kHead - kept_from + r.count};
         mark_blocks(k, r.watch, R::kHead - kept_from, 1);
     }
     char last = r.start < R::kHead ? r.bytes[R::kHead - 1] : r.before;
     std::uint64_t carry = r.watch.is_after[static_cast<unsigned char>(last)] ? 1 : 0;
-    Marks m{r.bytes + R::kHead, r, kHeadWords};
+    Marks m{r.bytes + R::kHead, r, kHeadWords, r.count};
     std::size_t full = r.count & ~std::size_t{63};
     r.has_sub = mark_blocks(m, r.watch, full, carry);
     if (full < r.count)
@@ -402,17 +453,24 @@ ReadResult read_line(TextReader& reader, Line& line) {
     return result;
 }
 
-void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after, LineTest test) {
+void watch_line_starts(TextReader& reader, const std::string_view* starts, std::size_t count, std::string_view after,
+                       std::string_view removal, LineTest test) {
     // No line begins with a line end or a 1Ah: those are never watched. They
     // are `after` bytes of their own.
     WatchSet& w = reader.watch;
-    w.count = w.after_count = 0;
+    w.count = w.after_count = w.start_count = 0;
     w.test = test;
+    w.has_removal = !removal.empty();
+    w.removal = w.has_removal ? removal[0] : 0;
     for (bool& b : w.is_watched) b = false;
-    for (char c : first_bytes) {
-        if (is_line_end(c) || w.count == sizeof w.watched || w.is_watched[static_cast<unsigned char>(c)]) continue;
-        w.is_watched[static_cast<unsigned char>(c)] = true;
-        w.watched[w.count++] = c;
+    for (std::size_t k = 0; k < count && w.start_count < WatchSet::kMaxStarts; ++k) {
+        std::string_view start = starts[k].substr(0, WatchSet::kStartBytes);
+        if (start.empty() || is_line_end(start[0])) continue;
+        std::memcpy(w.start[w.start_count], start.data(), start.size());
+        w.start_size[w.start_count++] = start.size();
+        if (w.is_watched[static_cast<unsigned char>(start[0])]) continue;
+        w.is_watched[static_cast<unsigned char>(start[0])] = true;
+        w.watched[w.count++] = start[0];
     }
     for (int c = 0; c < 256; ++c) w.is_after[c] = is_line_end(static_cast<char>(c));
     for (char c : after) {
@@ -421,6 +479,13 @@ void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::st
         w.after[w.after_count++] = c;
     }
     reader.marked = false;
+}
+
+void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after, LineTest test) {
+    std::string_view starts[WatchSet::kMaxStarts];
+    std::size_t n = 0;
+    for (; n < first_bytes.size() && n < WatchSet::kMaxStarts; ++n) starts[n] = first_bytes.substr(n, 1);
+    watch_line_starts(reader, starts, n, after, {}, test);
 }
 
 namespace {
@@ -438,7 +503,8 @@ bool has_watched_start(const R& r, std::size_t at, std::size_t stop) {
     }
     for (std::size_t i = at; i < limit; ++i)
         if (r.watch.is_watched[static_cast<unsigned char>(r.bytes[i])] &&
-            (i == at || r.watch.is_after[static_cast<unsigned char>(r.bytes[i - 1])]))
+            (i == at || r.watch.is_after[static_cast<unsigned char>(r.bytes[i - 1])]) &&
+            start_at(r.watch, r.bytes, i, r.end))
             return true;
     return false;
 }

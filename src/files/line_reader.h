@@ -17,25 +17,35 @@ enum class ReadResult { Line, End, Failed };
 // the caller; false lets skip_unwatched_lines pass over it.
 using LineTest = bool (*)(std::string_view line);
 
-// The first bytes of the lines a caller wants to see (skip_unwatched_lines),
-// the bytes after which such a first byte may stand (where what the caller
-// removes from a line ends), and the caller's test of such a line.
+// The starts of the lines a caller wants to see (skip_unwatched_lines), 1 to
+// 3 bytes each: the first byte of one stands at the line's start or right
+// after an `after` byte (where what the caller removes from a line ends),
+// and each byte after it either follows or is `removal`, the first byte of
+// what the caller removes (whatever is left then may follow). The caller's
+// test judges such a line.
 struct WatchSet {
-    char watched[8];
+    static constexpr std::size_t kMaxStarts = 8;
+    static constexpr std::size_t kStartBytes = 3;
+    char start[kMaxStarts][kStartBytes];
+    std::size_t start_size[kMaxStarts];
+    std::size_t start_count = 0;
+    char watched[kMaxStarts];  // the first bytes of the starts, each once
     std::size_t count = 0;
     char after[4];
     std::size_t after_count = 0;
+    char removal = 0;
+    bool has_removal = false;
     bool is_watched[256];
     bool is_after[256];  // the `after` bytes and the line ends
     LineTest test = nullptr;
 };
 
 // A read is marked in a bitmap (one bit per byte) when the skip first runs
-// in it: the watched bytes right after a line end or an `after` byte (the
-// places where a line the caller wants may begin). Line ends are read off the bytes, 64 at a time,
-// only where a line is visited. The room in front takes the unfinished line
-// of the read before, or what skip_copies compares; what it keeps is marked
-// with the read.
+// in it: the first bytes of the starts that stand right after a line end or
+// an `after` byte (the places where a line the caller wants may begin).
+// Line ends are read off the bytes, 64 at a time, only where a line is
+// visited. The room in front takes the unfinished line of the read before,
+// or what skip_copies compares; what it keeps is marked with the read.
 struct TextReader {
     // The longest run of bytes that skip_copies passes over copies of.
     static constexpr std::size_t kMaxCopy = 1 << 14;
@@ -75,15 +85,21 @@ bool open_text(TextReader& reader, std::string_view path);
 // nothing is copied when the line lies in the buffer.
 ReadResult read_line_view(TextReader& reader, std::string_view& line);
 ReadResult read_line(TextReader& reader, Line& line);
-// A line is of interest to the caller when one of `first_bytes` (at most 8;
-// line ends and 1Ah begin no line and are left out) stands among its first
-// 255 bytes at its start or right after one of `after` (at most 4): the
-// caller removes stretches of a line that end in those, and what is left may
-// begin there. skip_unwatched_lines passes over whole runs of the other
-// lines at once, and over those that `test` (when given) turns down; such a
-// line is put to the test when it lies whole in the buffer, as
-// read_line_view would give it, and the skip stops in front of it when it
-// does not. Set after open_text; a change holds from the next line on.
+// A line is of interest to the caller when one of `starts` (at most 8, of
+// 1 to 3 bytes; only their first 3 bytes count, and those that begin with a
+// line end or a 1Ah are left out, as no line begins so) stands among its
+// first 255 bytes at its start or right after one of `after` (at most 4),
+// each of its bytes after the first either as given or the byte of
+// `removal` (when one is given): the caller removes stretches of a line that begin with that
+// byte and end in one of `after`, and what is left may begin where one
+// ended. skip_unwatched_lines passes over whole runs of the other lines at
+// once, and over those that `test` (when given) turns down; such a line is
+// put to the test when it lies whole in the buffer, as read_line_view would
+// give it, and the skip stops in front of it when it does not. Set after
+// open_text; a change holds from the next line on.
+void watch_line_starts(TextReader& reader, const std::string_view* starts, std::size_t count,
+                       std::string_view after, std::string_view removal = {}, LineTest test = nullptr);
+// The same with the starts the single bytes of `first_bytes` (at most 8).
 void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after,
                        LineTest test = nullptr);
 void skip_unwatched_lines(TextReader& reader);

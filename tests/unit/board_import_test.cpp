@@ -373,6 +373,7 @@ std::string generated_log(std::uint32_t seed, std::size_t lines) {
                                   // A colour change inside a marker: it is one once the removal joins it.
                                   kNews.substr(0, 4) + "\x1b[1m" + kNews.substr(4),
                                   kPlainHeader.substr(0, 3) + "\x1b[m" + kPlainHeader.substr(3),
+                                  kPlainHeader.substr(0, 1) + "\x1b[1m" + kPlainHeader.substr(1),
                                   // And an erase after it: what follows is hidden until it goes.
                                   kNews.substr(0, 2) + "\x1b[1m" + kNews.substr(2, 2) + "\x1b[2J" + kNews.substr(4)};
     std::string log;

@@ -120,21 +120,53 @@ bool hash_past_colours(std::string_view line) {
 // gives them: where its escape removal's stretches end.
 constexpr std::string_view kAfter = "mJ*";
 
-// Whether a skip must stop in front of the line: a watched byte stands at
-// its start or right after an `after` byte, and the test, if any, takes the
-// line.
-bool begins_watched(std::string_view line, std::string_view watched, files::LineTest test) {
+// What the reader watches for: starts separated by "|" (single bytes, or
+// up to 3 with a removal byte), and the byte, if any, that may stand for a
+// start's bytes after the first.
+struct Watch {
+    std::string_view starts;
+    std::string_view removal = {};
+};
+
+std::vector<std::string_view> starts_of(const Watch& w) {
+    std::vector<std::string_view> starts;
+    for (std::size_t from = 0; from < w.starts.size();) {
+        std::size_t bar = w.starts.find('|', from);
+        if (bar == std::string_view::npos) bar = w.starts.size();
+        starts.push_back(w.starts.substr(from, bar - from));
+        from = bar + 1;
+    }
+    return starts;
+}
+
+void watch(files::TextReader& reader, const Watch& w, files::LineTest test = nullptr) {
+    std::vector<std::string_view> starts = starts_of(w);
+    files::watch_line_starts(reader, starts.data(), starts.size(), kAfter, w.removal, test);
+}
+
+// Whether a skip must stop in front of the line: a start stands at its start
+// or right after an `after` byte, and the test, if any, takes the line. A
+// start's bytes are looked for in the line as the model gives it (its first
+// 255 bytes); the reader sees the bytes past them too, and may stop in front
+// of more lines.
+bool begins_watched(std::string_view line, const Watch& w, files::LineTest test) {
     bool first = false;
-    for (std::size_t i = 0; i < line.size(); ++i)
-        first |= watched.find(line[i]) != std::string_view::npos &&
-                 (i == 0 || kAfter.find(line[i - 1]) != std::string_view::npos);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (i != 0 && kAfter.find(line[i - 1]) == std::string_view::npos) continue;
+        for (std::string_view start : starts_of(w)) {
+            std::size_t j = 0;
+            while (j < start.size() && i + j < line.size() && line[i + j] == start[j]) ++j;
+            first |= j > 0 && (j == start.size() || (i + j < line.size() && !w.removal.empty() &&
+                                                     line[i + j] == w.removal[0]));
+        }
+    }
     return first && (test == nullptr || test(line));
 }
 
 // After a skip, `line` came back: model line n and the ones after it up to
 // that line were passed over, and none of them may begin with a watched
 // byte. Leaves n at that line.
-void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, std::string_view watched,
+void pass_over_to(const LineFile& f, std::size_t& n, std::string_view line, const Watch& watched,
                   files::LineTest test) {
     for (; n < f.lines.size() && f.lines[n] != line; ++n)
         ASSERT_FALSE(begins_watched(f.lines[n], watched, test)) << "watched line " << n << " passed over";
@@ -158,11 +190,11 @@ std::vector<std::string> lines_after_skips(files::TextReader& reader) {
 // Reads the file skipping unwatched lines before each line, checking every
 // line that comes back as pass_over_to does; once `change` lines are read
 // the watch set becomes `then`. No watched line may remain at the end.
-void skip_through(const LineFile& f, const std::string& path, std::string_view watched,
-                  files::LineTest test = nullptr, std::size_t change = ~std::size_t{0}, std::string_view then = {}) {
+void skip_through(const LineFile& f, const std::string& path, Watch watched, files::LineTest test = nullptr,
+                  std::size_t change = ~std::size_t{0}, Watch then = {}) {
     static files::TextReader reader;
     ASSERT_TRUE(files::open_text(reader, path));
-    files::watch_first_bytes(reader, watched, kAfter, test);
+    watch(reader, watched, test);
     std::size_t n = 0;
     std::string_view line;
     for (;;) {
@@ -172,7 +204,7 @@ void skip_through(const LineFile& f, const std::string& path, std::string_view w
         if (++n == change) {
             watched = then;
             test = nullptr;
-            files::watch_first_bytes(reader, watched, kAfter);
+            watch(reader, watched);
         }
     }
     files::close_text(reader);
@@ -190,10 +222,13 @@ TEST(LineReader, SkipsOnlyWholeUnwatchedLines) {
     dir.write("lines.txt", f.bytes);
     // Line ends in the set begin no line: they must not make the LF of a
     // CR LF look like a line start.
-    for (std::string_view watched : {std::string_view("#"), std::string_view("\x1b#"), std::string_view("a \x82"),
-                                     std::string_view("\r\n#")})
+    // Starts of several bytes must follow one another, or the removal's
+    // byte stand for what follows.
+    for (Watch watched : {Watch{"#"}, Watch{"\x1b|#"}, Watch{"a| |\x82"}, Watch{"\r|\n|#"},
+                          Watch{"#a|ab#|\x82\xa0 |b", "\x1b"}, Watch{"#a|a\x1b|b \x82"}})
         skip_through(f, dir.file("lines.txt"), watched);
-    skip_through(f, dir.file("lines.txt"), "\x1b#", hash_past_colours);
+    skip_through(f, dir.file("lines.txt"), {"\x1b|#"}, hash_past_colours);
+    skip_through(f, dir.file("lines.txt"), {"#a|# |#\x82", "\x1b"}, hash_past_colours);
 }
 
 // A line with a watched byte at its start or right after an `after` byte
@@ -232,6 +267,38 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     EXPECT_EQ(tested, expected_tested);
 }
 
+// A start of several bytes stands where its first byte is watched and each
+// next byte follows, or an ESC (what the caller removes begins with it)
+// stands in its place; without it following there, the line is passed over.
+TEST(LineReader, StartsOfSeveralBytes) {
+    enum Kept { Never, Always, WithRemoval };
+    const struct {
+        std::string line;
+        Kept kept;
+    } cases[] = {
+        {"first", Always},  // read before anything is marked
+        {"NEWS x", Always},      {"No. x", Always},          {"No x", Never},       {"N\x1b[1mo. x", WithRemoval},
+        {"Ne x", Never},         {"\x1b[1mNEW", Always},     {"N", Never},          {"NE", Never},
+        {"xmNo.", Always},       {"NE\x1b[mW", WithRemoval}, {"x No.", Never},      {"#", Never},
+        {"#a", Always},          {"#\x1b", WithRemoval},
+        {"last", Always},  // the buffer's last line waits for the read behind it
+    };
+    std::string bytes;
+    for (const auto& c : cases) bytes += c.line + "\r\n";
+    TempDir dir;
+    dir.write("lines.txt", bytes);
+    static files::TextReader reader;
+    const std::string_view starts[] = {"NEW", "No.", "#a", "NEWS"};
+    for (bool removal : {true, false}) {
+        ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
+        files::watch_line_starts(reader, starts, std::size(starts), "m", removal ? "\x1b" : "");
+        std::vector<std::string> expected;
+        for (const auto& c : cases)
+            if (c.kept == Always || (c.kept == WithRemoval && removal)) expected.push_back(c.line);
+        EXPECT_EQ(lines_after_skips(reader), expected) << removal;
+    }
+}
+
 // A 1Ah amid a read ends the file there: the skip never passes over it to
 // the watched lines behind it.
 TEST(LineReader, SkipEndsAtA1AhAmidARead) {
@@ -255,7 +322,8 @@ TEST(LineReader, ChangedWatchSetHoldsFromThereOn) {
     LineFile f = make_line_file();
     TempDir dir;
     dir.write("lines.txt", f.bytes);
-    skip_through(f, dir.file("lines.txt"), "#", nullptr, f.lines.size() / 4, "a\x82");
+    skip_through(f, dir.file("lines.txt"), {"#"}, nullptr, f.lines.size() / 4, {"a|\x82"});
+    skip_through(f, dir.file("lines.txt"), {"ab|#", "\x1b"}, nullptr, f.lines.size() / 3, {"#a \x82"});
 }
 
 // A run read line by line, then passed over in its copies: reading goes on
