@@ -154,17 +154,16 @@ __attribute__((target("avx2"))) __m256i in_set(__m256i v, __m256i lows, __m256i 
 }
 
 // Each byte is judged with the byte before it, loaded one byte earlier, so
-// no bits cross from block to block; the first block, whose byte before may
-// lie outside the buffer, goes byte by byte. `Compares` watched bytes (the
-// import watches one or three) take a compare each; with 0, any number of
-// them below 80h take nibble tables, as the `after` bytes and the line ends
-// always do.
+// no bits cross from block to block, and a start with the two bytes after
+// it, which may lie past the bytes read (in the buffer's room behind them).
+// `Compares` first bytes of the starts (the import watches one or three)
+// take a compare each; with 0, any number of them below 80h take nibble
+// tables, as the `after` bytes and the line ends always do.
 template <std::size_t Compares>
 __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const WatchSet& w, const NibbleTables& watched_set,
                                                       const NibbleTables& after_set, std::size_t n,
                                                       std::uint64_t carry) {
     if (n == 0) return false;
-    bool first_sub = mark_bytes(m, w, 0, 64, carry);
     const __m256i sub = _mm256_set1_epi8('\x1a'), zero = _mm256_setzero_si256();
     const __m256i watched_lows = _mm256_load_si256(reinterpret_cast<const __m256i*>(watched_set.low));
     const __m256i watched_highs = _mm256_load_si256(reinterpret_cast<const __m256i*>(watched_set.high));
@@ -227,24 +226,28 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
         return _mm256_and_si256(watched_at(at), _mm256_shuffle_epi8(any_lows, before));
     };
-    __m256i subs = zero;
+    auto subs_at = [&](const char* at) __attribute__((target("avx2"))) {
+        return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), sub),
+                               _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), sub));
+    };
+    // The first block is judged in full, and its first byte with the carry:
+    // the byte in front of the data is in the buffer, but not always the
+    // file's byte before.
+    std::uint64_t first_bits = bits_avx2(hits(m.data), hits(m.data + 32)) & ~std::uint64_t{1};
+    if (carry != 0 && w.is_watched[static_cast<unsigned char>(m.data[0])] && start_at(w, m.data, 0, m.known))
+        first_bits |= 1;
+    put_marks(m, 0, first_bits);
+    __m256i subs = subs_at(m.data);
     // The common case, no mark, is a store through a pointer of its own.
-    // The starts look two bytes past a block: the blocks after the last
-    // whole one with two known bytes behind it go byte by byte.
     std::uint64_t* word = m.r.hits + m.first_word + 1;
-    const char* end = m.data + (m.known >= n + 2 ? n : m.known < 66 ? 64 : (m.known - 2) & ~std::size_t{63});
-    bool tail_sub = false;
-    for (std::size_t block = static_cast<std::size_t>(end - m.data); block < n; block += 64)
-        tail_sub |= mark_bytes(m, w, block, block + 64, carry_at(m, w, block, carry));
+    const char* end = m.data + n;
     for (const char* at = m.data + 64; at < end; at += 64, ++word) {
-        subs = _mm256_or_si256(subs, _mm256_or_si256(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), sub),
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), sub)));
+        subs = _mm256_or_si256(subs, subs_at(at));
         std::uint64_t bits = bits_avx2(rough(at), rough(at + 32));
         *word = bits;
         if (bits != 0) put_marks(m, static_cast<std::size_t>(at - m.data), bits_avx2(hits(at), hits(at + 32)));
     }
-    return first_sub || tail_sub || !_mm256_testz_si256(subs, subs);
+    return !_mm256_testz_si256(subs, subs);
 }
 
 const bool have_avx2 = [] {
@@ -464,8 +467,13 @@ void watch_line_starts(TextReader& reader, const std::string_view* starts, std::
     w.removal = w.has_removal ? removal[0] : 0;
     for (bool& b : w.is_watched) b = false;
     for (std::size_t k = 0; k < count && w.start_count < WatchSet::kMaxStarts; ++k) {
+        // A start ends with the line: the bytes after a line end in it would
+        // be those of the next line.
         std::string_view start = starts[k].substr(0, WatchSet::kStartBytes);
-        if (start.empty() || is_line_end(start[0])) continue;
+        std::size_t size = 0;
+        while (size < start.size() && !is_line_end(start[size])) ++size;
+        start = start.substr(0, size);
+        if (start.empty()) continue;
         std::memcpy(w.start[w.start_count], start.data(), start.size());
         w.start_size[w.start_count++] = start.size();
         if (w.is_watched[static_cast<unsigned char>(start[0])]) continue;

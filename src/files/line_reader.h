@@ -76,7 +76,11 @@ struct TextReader {
     WatchSet watch;
     std::uint64_t hits[kWords];
     std::uint64_t marked_words[kWords / 64];  // a bit for each word of `hits` that is not 0
-    char bytes[kSpan];
+    // The starts are judged 64 bytes at a time with the two bytes after;
+    // behind the bytes read those mean nothing, as the skip passes over
+    // only lines whose line end it has read.
+    static constexpr std::size_t kLookahead = 64;
+    char bytes[kSpan + kLookahead];
 };
 
 // False when the file is missing, a directory, or cannot be opened.
