@@ -71,6 +71,8 @@ FileReport failure;
 bool in_listing = false;
 // The row of the board line the last line examined was, or 0.
 int taken_row = 0;
+// Counts the changes to the rows (a title that changes, a row added).
+std::uint64_t rows_changed = 0;
 
 std::size_t place_of(std::uint32_t number) { return (number * 2654435761u) >> 24; }
 
@@ -387,6 +389,7 @@ void take_title(std::string_view title) {
     if (int found = find_row_of(title)) {
         WorkRow& row = work.rows[found];
         std::uint32_t number = row.number;
+        if (row.entry.title.view() != title) ++rows_changed;
         set_title(row, title);
         row.seen = true;
         if (row.number != number) index_rows();  // a shorter key took a longer title
@@ -398,6 +401,7 @@ void take_title(std::string_view title) {
         return;
     }
     WorkRow& row = work.rows[++work.count];
+    ++rows_changed;
     set_title(row, title);
     row.entry.password.clear();
     row.entry.search = false;
@@ -548,17 +552,77 @@ bool is_known(const KnownLine& k, std::string_view raw) {
     return k.used && k.raw.view() == raw;
 }
 
+// A host shows the same listing again and again, sessions between. What
+// the log holds from the line that opens a listing up to the end of the
+// line that closes it does the same each time it is read outside a listing
+// in the same NAVO form: it opens the listing, each board line finds its
+// row by its number and gives it its title, and it closes the listing
+// again. Read once more with no row changed since (and no 00h in it, which
+// could make a board number match another row), it changes nothing. So
+// the last such stretch is kept, and passed over where it comes again.
+struct KeptListing {
+    char bytes[files::TextReader::kMaxCopy];
+    std::size_t size = 0;  // 0: none kept
+    bool navo_mode = false;
+    std::uint64_t rows_changed = 0;  // the count when it was read
+};
+
+KeptListing& kept_listing() {
+    static KeptListing kept;
+    return kept;
+}
+
+// Where the listing being read began, the start of the line that opened it
+// (files::kNowhere: nowhere known), and in which form.
+struct OpenListing {
+    std::uint64_t place = files::kNowhere;
+    bool navo_mode = false;
+};
+
+// True when the kept listing came next and was passed over.
+bool passed_over_kept_listing() {
+    KeptListing& kept = kept_listing();
+    return kept.size != 0 && kept.navo_mode == run_options.navo_mode && kept.rows_changed == rows_changed &&
+           files::skip_known(reader, std::string_view(kept.bytes, kept.size));
+}
+
+// A listing just closed: kept when it was read whole in one form and lies
+// in the reader's buffer still.
+void listing_closed(const OpenListing& open) {
+    if (open.place == files::kNowhere || open.navo_mode != run_options.navo_mode) return;
+    std::string_view stretch = files::bytes_since(reader, open.place);
+    if (stretch.empty() || std::memchr(stretch.data(), 0, stretch.size()) != nullptr) return;
+    KeptListing& kept = kept_listing();
+    std::memcpy(kept.bytes, stretch.data(), stretch.size());
+    kept.size = stretch.size();
+    kept.navo_mode = run_options.navo_mode;
+    kept.rows_changed = rows_changed;
+}
+
 FileReport import_board_list(std::string_view log_name) {
     for (std::size_t i = 0; i < kKnownPlaces; ++i) known_lines()[i].used = false;
     FileReport opened = begin_board_import(log_name);
     if (!opened.ok()) return opened;
     watch_outside_listing();
+    kept_listing().size = 0;
+    rows_changed = 0;
+    OpenListing open;
     bool navo_mode = run_options.navo_mode;
+    // Behind a listing passed over, the next line is looked at as it comes:
+    // listings often follow one another, and the skip would first mark the
+    // whole read.
+    bool passed_over = false;
     std::string_view raw;
     for (;;) {
-        if (!in_listing) files::skip_unwatched_lines(reader);
+        if (!in_listing) {
+            if (!passed_over) files::skip_unwatched_lines(reader);
+            passed_over = passed_over_kept_listing();
+            if (passed_over) continue;
+        }
+        std::uint64_t line_start = files::line_place(reader);
         if (!next_raw_line(raw)) break;
         taken_row = 0;
+        bool was_in_listing = in_listing;
         KnownLine* known = in_listing ? &known_place(raw) : nullptr;
         if (known != nullptr && is_known(*known, raw)) {
             take_title(known->title);
@@ -573,6 +637,10 @@ FileReport import_board_list(std::string_view log_name) {
         }
         // A board line leaves the listing as it was.
         if (taken_row != 0) pass_over_copies(work.rows[taken_row]);
+        if (in_listing != was_in_listing) {
+            if (in_listing) open = {line_start, run_options.navo_mode};
+            else listing_closed(open);
+        }
         if (run_options.navo_mode != navo_mode) {
             navo_mode = run_options.navo_mode;
             watch_outside_listing();

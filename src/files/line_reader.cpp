@@ -600,6 +600,24 @@ std::string_view bytes_since(const TextReader& r, std::uint64_t place) {
     return {r.bytes + r.pos - n, n};
 }
 
+namespace {
+
+// After passing over bytes that end in a line end, as a line read would:
+// after a CR, an LF behind it belongs to it. False when the reader stands on
+// a line start (true: an LF was taken, or the CR waits for the next read).
+bool took_cr_lf(R& r) {
+    if (r.bytes[r.pos - 1] != '\r') return false;
+    if (r.pos == r.end) {
+        r.pending_cr = true;
+        return true;
+    }
+    if (r.bytes[r.pos] != '\n') return false;
+    ++r.pos;
+    return true;
+}
+
+}  // namespace
+
 // The copies lie whole in the buffer, or reach past its end: then what is
 // there is compared, and the next read goes behind the last copy passed over
 // and what follows it.
@@ -610,23 +628,32 @@ void skip_copies(TextReader& r, std::string_view block) {
         if (r.end - r.pos >= n) {
             if (std::memcmp(r.bytes + r.pos, r.bytes + r.pos - n, n) != 0) return;
             r.pos += n;
-            // A copy ends in a line end, as its model does; after a CR, an LF
-            // in front of the next copy belongs to it.
-            if (r.bytes[r.pos - 1] != '\r') continue;
-            if (r.pos == r.end) {
-                r.pending_cr = true;
-                return;
-            }
-            if (r.bytes[r.pos] == '\n') {
-                ++r.pos;
-                return;
-            }
+            // A copy ends in a line end, as its model does.
+            if (took_cr_lf(r)) return;
             continue;
         }
         if (r.at_eof || std::memcmp(r.bytes + r.pos, r.bytes + r.pos - n, r.end - r.pos) != 0) return;
         if (!read_behind(r, r.pos - n)) {
             r.failed = true;
             return;
+        }
+    }
+}
+
+bool skip_known(TextReader& r, std::string_view block) {
+    std::size_t n = block.size();
+    if (n == 0 || n > R::kMaxCopy || !is_line_end(block.back()) || line_place(r) == kNowhere) return false;
+    for (;;) {
+        if (r.end - r.pos >= n) {
+            if (std::memcmp(r.bytes + r.pos, block.data(), n) != 0) return false;
+            r.pos += n;
+            took_cr_lf(r);
+            return true;
+        }
+        if (r.at_eof || std::memcmp(r.bytes + r.pos, block.data(), r.end - r.pos) != 0) return false;
+        if (!read_behind(r, r.pos)) {
+            r.failed = true;
+            return false;
         }
     }
 }

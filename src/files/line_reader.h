@@ -121,6 +121,11 @@ std::string_view bytes_since(const TextReader& reader, std::uint64_t place);
 // it that follow one after another, as reading them would. A read that fails
 // meanwhile is the next read_line_view's failure.
 void skip_copies(TextReader& reader, std::string_view block);
+// A caller that read `block` (at most kMaxCopy bytes, whole lines: it ends in
+// a line end) before, and knows that reading it once more would change
+// nothing, passes over it when it comes next: true when it did. A read that
+// fails meanwhile is the next read_line_view's failure.
+bool skip_known(TextReader& reader, std::string_view block);
 void close_text(TextReader& reader);
 
 }  // namespace files

@@ -346,6 +346,44 @@ TEST_F(ImportTest, NavoForm) {
     }
 }
 
+// A listing shown again is passed over whole only where reading it would
+// change nothing: the same bytes, no row changed since it was read, and the
+// same form. Each case reads a listing, something between, then the same
+// listing again.
+TEST_F(ImportTest, AListingShownAgain) {
+    const std::string b1 = "#001 NAME1    First", b1_new = "#001 NAME1    Renamed";
+    const std::string b2 = "#002 NAME2    Second", b3 = "#003 NAME3    Third";
+    struct Case {
+        const char* what;
+        std::vector<std::string> listing, between, expected;
+        bool navo_after;
+    } cases[] = {
+        {"nothing changed", {kNews, b1, b2, kSearchEnded}, {"chat"}, {b1, b2}, false},
+        {"back to back", {kNews, b1, b2, kSearchEnded}, {}, {b1, b2}, false},
+        {"opened by its header", {kPlainHeader, kPlainRule, b1, kPlainRule}, {"chat"}, {b1}, false},
+        // Read again, the listing gives #001 its title back; the listing
+        // between is not kept in its place (its 00h).
+        {"a title changed between", {kNews, b1, b2, kSearchEnded}, {kNews, b1_new, std::string("x\0y", 3), kSearchEnded},
+         {b1, b2}, false},
+        {"a row added between", {kNews, b1, kSearchEnded}, {kNews, b3, kSearchEnded}, {b1, b3}, false},
+        // Once the NAVO form is on, "*" and a board line is a board line.
+        {"the form switched on between", {kNews, "*" + b1, b2, kSearchEnded}, {kNavoHeader, "x"}, {b2, b1}, true},
+        {"the form switched on inside", {kNews, "*" + b1, kNavoHeader, "x", b2, kSearchEnded}, {"chat"}, {b2, b1},
+         true},
+        // A 00h is dropped from the title a row is found by.
+        {"a 00h in a board number", {kNews, std::string("#\0" "CT x", 6), b2, kSearchEnded}, {"chat"}, {"#CT x", b2},
+         false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<std::string> lines = {"welcome"};
+        for (const auto* part : {&c.listing, &c.between, &c.listing}) lines.insert(lines.end(), part->begin(), part->end());
+        ASSERT_EQ(import(log_of(lines)), -1) << c.what;
+        EXPECT_EQ(titles(), c.expected) << c.what;
+        EXPECT_EQ(run_options.navo_mode, c.navo_after) << c.what;
+    }
+}
+
 // The import passes over lines that cannot change the list without removing
 // their escapes; it must end exactly as the same steps do when they examine
 // every line. Logs made of host output: listings and chat behind every way
