@@ -52,7 +52,7 @@ struct TextReader {
     // Room for an unfinished line, or for a run that skip_copies compares
     // and what of its next copy there is.
     static constexpr std::size_t kHead = 2 * kMaxCopy;
-    static constexpr std::size_t kSize = 1 << 16;  // bytes read at a time
+    static constexpr std::size_t kSize = 1 << 17;  // bytes read at a time
     static constexpr std::size_t kSpan = kHead + kSize;
     static constexpr std::size_t kWords = kSpan / 64;
     platform::FileHandle file;

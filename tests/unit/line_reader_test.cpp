@@ -57,7 +57,7 @@ TEST(LineReader, OpensOnlyFiles) {
     EXPECT_FALSE(files::open_text(reader, dir.path.string()));
 }
 
-// A file of many 64 KiB buffers and the lines a plain model of the line
+// A file of many reader buffers and the lines a plain model of the line
 // rules gives for it: lines of every length up to 600 bytes, all three line
 // ends, a CR LF split by a buffer end, lines running across one, and a 1Ah
 // at the end.
