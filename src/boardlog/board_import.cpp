@@ -331,14 +331,18 @@ bool may_matter(std::string_view line, bool in_listing) {
 bool may_matter_outside_listing(std::string_view line) { return may_matter(line, false); }
 
 // The starts of the lines the reader hands out outside a listing: the first
-// bytes of the rules there, in the NAVO form also behind its extra byte.
-// What the escape removal leaves of a line begins at the line's start or
-// right after a removed stretch, and a stretch begins with ESC, so a rule's
-// bytes stand one after another there up to the first ESC; only there do
-// they count. Each line with one there is judged by may_matter, still
-// inside the reader.
+// 8 bytes of the rules there (each is longer), in the NAVO form also behind
+// its extra byte. What the escape removal leaves of a line begins at the
+// line's start or right after a removed stretch, and a stretch begins with
+// ESC, so a rule's bytes stand one after another there up to the first ESC;
+// a colour sequence there goes whole (see may_begin_rule), and the rule's
+// bytes go on behind it. Only there do they count; each line with one there
+// is judged by may_matter, still inside the reader.
+std::size_t colour_sequence_at(std::string_view rest) { return colour_sequence_end(rest, 0); }
+
 void watch_outside_listing() {
     constexpr std::size_t kBytes = files::WatchSet::kStartBytes;
+    static_assert(kBytes == kHeadBytes, "a start is a rule's head");
     char bytes[files::WatchSet::kMaxStarts][kBytes];
     std::string_view starts[files::WatchSet::kMaxStarts];
     std::size_t n = 0;
@@ -359,7 +363,7 @@ void watch_outside_listing() {
             for (std::size_t k = 0; k < kNavoPrefixes.size(); ++k) add(kNavoPrefixes.substr(k, 1), rule.start);
     }
     files::watch_line_starts(reader, starts, n, kStripAnsiEnds, std::string_view(&kEsc, 1),
-                             may_matter_outside_listing);
+                             may_matter_outside_listing, colour_sequence_at);
 }
 
 // "#" and three bytes, then the first blank of the line.

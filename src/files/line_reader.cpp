@@ -11,6 +11,7 @@
 #include "files/paths.h"
 #include "text/text.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -47,16 +48,42 @@ struct Marks {
 };
 
 // Whether a start stands at data[i], a watched byte: its first byte there
-// and each next one there or the removal's byte; a byte past data[known]
-// may be either. Past a line end none follows, and no line is passed over
+// and each next one there or behind the removal's byte. Where a start
+// meets that byte, the rest of it follows the stretch `removed` says goes
+// whole, or anything may follow where it cannot tell; so may a byte past
+// data[known]. Past a line end none follows, and no line is passed over
 // that does not end in the buffer, so such a byte only ever adds a mark.
+// The first 8 bytes, with the stretches that go taken out, are compared
+// with each start as one word.
 bool start_at(const WatchSet& w, const char* data, std::size_t i, std::size_t known) {
-    for (std::size_t k = 0; k < w.start_count; ++k) {
-        if (w.start[k][0] != data[i]) continue;
-        std::size_t j = 1;
-        while (j < w.start_size[k] && i + j < known && data[i + j] == w.start[k][j]) ++j;
-        if (j == w.start_size[k] || i + j >= known || (w.has_removal && data[i + j] == w.removal)) return true;
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::uint64_t word = 0;
+    std::uint64_t mask = ~std::uint64_t{0};  // the bytes of `word` that are known
+    bool plain = false;
+    if (std::endian::native == std::endian::little && i + 8 <= known) {
+        std::memcpy(&word, data + i, 8);
+        // No removal byte after the first (a zero test of each byte; one
+        // after a zero byte may be flagged wrongly, which only costs the
+        // loop below).
+        std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(w.removal));
+        plain = !w.has_removal || ((x - kOnes) & ~x & (kOnes << 7) & ~std::uint64_t{0xFF}) == 0;
     }
+    if (!plain) {
+        word = 0;
+        std::size_t n = 0, at = i;
+        while (n < 8 && at < known) {
+            if (n > 0 && w.has_removal && data[at] == w.removal) {
+                std::size_t gone = w.removed == nullptr ? 0 : w.removed(std::string_view(data + at, known - at));
+                if (gone == 0) break;
+                at += gone;
+                continue;
+            }
+            word |= std::uint64_t{static_cast<unsigned char>(data[at++])} << (8 * n++);
+        }
+        mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    }
+    for (std::size_t k = 0; k < w.start_count; ++k)
+        if (((word ^ w.start_word[k]) & w.start_mask[k] & mask) == 0) return true;
     return false;
 }
 
@@ -183,17 +210,18 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
                                     _mm256_cmpeq_epi8(zero, zero));
         }
     };
-    // The starts byte by byte: their bytes, and all ones in place of the
-    // bytes a start lacks (any byte may follow there).
+    // The first bytes of the starts byte by byte: their bytes, and all ones
+    // in place of the bytes a start lacks (any byte may follow there).
     __m256i first[WatchSet::kMaxStarts], second[WatchSet::kMaxStarts], third[WatchSet::kMaxStarts];
     __m256i no_second[WatchSet::kMaxStarts], no_third[WatchSet::kMaxStarts];
     const __m256i ones = _mm256_cmpeq_epi8(zero, zero);
-    for (std::size_t k = 0; k < w.start_count; ++k) {
-        first[k] = _mm256_set1_epi8(w.start[k][0]);
-        second[k] = _mm256_set1_epi8(w.start_size[k] > 1 ? w.start[k][1] : 0);
-        third[k] = _mm256_set1_epi8(w.start_size[k] > 2 ? w.start[k][2] : 0);
-        no_second[k] = w.start_size[k] > 1 ? zero : ones;
-        no_third[k] = w.start_size[k] > 2 ? zero : ones;
+    static_assert(WatchSet::kMarkedBytes == 3, "the heads are judged by three compares");
+    for (std::size_t k = 0; k < w.head_count; ++k) {
+        first[k] = _mm256_set1_epi8(w.head[k][0]);
+        second[k] = _mm256_set1_epi8(w.head_size[k] > 1 ? w.head[k][1] : 0);
+        third[k] = _mm256_set1_epi8(w.head_size[k] > 2 ? w.head[k][2] : 0);
+        no_second[k] = w.head_size[k] > 1 ? zero : ones;
+        no_third[k] = w.head_size[k] > 2 ? zero : ones;
     }
     const __m256i removal = _mm256_set1_epi8(w.removal);
     // All ones where a start stands: its first byte, and each next byte
@@ -205,7 +233,7 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         __m256i removed1 = w.has_removal ? _mm256_cmpeq_epi8(v1, removal) : zero;
         __m256i removed2 = w.has_removal ? _mm256_cmpeq_epi8(v2, removal) : zero;
         __m256i any = zero;
-        for (std::size_t k = 0; k < w.start_count; ++k) {
+        for (std::size_t k = 0; k < w.head_count; ++k) {
             __m256i rest = _mm256_or_si256(removed2, _mm256_or_si256(no_third[k], _mm256_cmpeq_epi8(v2, third[k])));
             rest = _mm256_and_si256(_mm256_or_si256(no_second[k], _mm256_cmpeq_epi8(v1, second[k])), rest);
             rest = _mm256_or_si256(removed1, rest);
@@ -457,12 +485,13 @@ ReadResult read_line(TextReader& reader, Line& line) {
 }
 
 void watch_line_starts(TextReader& reader, const std::string_view* starts, std::size_t count, std::string_view after,
-                       std::string_view removal, LineTest test) {
+                       std::string_view removal, LineTest test, RemovedWhole removed) {
     // No line begins with a line end or a 1Ah: those are never watched. They
     // are `after` bytes of their own.
     WatchSet& w = reader.watch;
-    w.count = w.after_count = w.start_count = 0;
+    w.count = w.after_count = w.start_count = w.head_count = 0;
     w.test = test;
+    w.removed = removed;
     w.has_removal = !removal.empty();
     w.removal = w.has_removal ? removal[0] : 0;
     for (bool& b : w.is_watched) b = false;
@@ -475,7 +504,20 @@ void watch_line_starts(TextReader& reader, const std::string_view* starts, std::
         start = start.substr(0, size);
         if (start.empty()) continue;
         std::memcpy(w.start[w.start_count], start.data(), start.size());
+        std::uint64_t word = 0;
+        for (std::size_t b = 0; b < start.size(); ++b)
+            word |= std::uint64_t{static_cast<unsigned char>(start[b])} << (8 * b);
+        w.start_word[w.start_count] = word;
+        w.start_mask[w.start_count] = start.size() == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * start.size())) - 1;
         w.start_size[w.start_count++] = start.size();
+        std::string_view head = start.substr(0, WatchSet::kMarkedBytes);
+        bool known_head = false;
+        for (std::size_t h = 0; h < w.head_count; ++h)
+            known_head |= std::string_view(w.head[h], w.head_size[h]) == head;
+        if (!known_head) {
+            std::memcpy(w.head[w.head_count], head.data(), head.size());
+            w.head_size[w.head_count++] = head.size();
+        }
         if (w.is_watched[static_cast<unsigned char>(start[0])]) continue;
         w.is_watched[static_cast<unsigned char>(start[0])] = true;
         w.watched[w.count++] = start[0];
@@ -498,16 +540,22 @@ void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::st
 
 namespace {
 
-// Whether a watched byte stands among the first 255 bytes of the line
-// [at, stop) at its start or right after an `after` byte. The marks tell,
-// unless the line begins in the room in front, before them.
+// Whether a start stands among the first 255 bytes of the line [at, stop)
+// at its start or right after an `after` byte. The marks tell where one may
+// stand, unless the line begins in the room in front, before them.
 bool has_watched_start(const R& r, std::size_t at, std::size_t stop) {
     std::size_t limit = at + kept(stop - at);
     if (at >= R::kHead) {
         std::size_t word = at / 64;
-        std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (at % 64));
-        while (m == 0 && (word + 1) * 64 < limit) m = r.hits[++word];
-        return m != 0 && word * 64 + static_cast<std::size_t>(__builtin_ctzll(m)) < limit;
+        for (std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (at % 64));; m &= m - 1) {
+            while (m == 0) {
+                if ((word + 1) * 64 >= limit) return false;
+                m = r.hits[++word];
+            }
+            std::size_t hit = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+            if (hit >= limit) return false;
+            if (start_at(r.watch, r.bytes, hit, r.end)) return true;
+        }
     }
     for (std::size_t i = at; i < limit; ++i)
         if (r.watch.is_watched[static_cast<unsigned char>(r.bytes[i])] &&
@@ -552,7 +600,8 @@ std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
 }  // namespace
 
 // Every line between a line start and the line that holds the next marked
-// byte is whole and unwatched, so the skip can move straight to that line,
+// byte with a whole start is whole and unwatched, so the skip can move
+// straight to that line,
 // and on past it when it is not watched after all or the caller's test turns
 // it down. The line the skip starts on may reach back before the marks of
 // the last read: it is judged on its own. Only whole lines of the buffer are
@@ -571,15 +620,22 @@ void skip_unwatched_lines(TextReader& r) {
         std::size_t from = stop + 1;
         std::size_t word = from / 64;
         std::uint64_t m = word > last ? 0 : r.hits[word] & (~std::uint64_t{0} << (from % 64));
-        while (m == 0) {
-            word = next_marked_word(r, word + 1);
-            if (word > last) {
-                r.pos = last_line_start(r);
-                return;
+        std::size_t hit;
+        for (;; m &= m - 1) {
+            while (m == 0) {
+                word = next_marked_word(r, word + 1);
+                if (word > last) {
+                    r.pos = last_line_start(r);
+                    return;
+                }
+                m = r.hits[word];
             }
-            m = r.hits[word];
+            hit = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+            // The mark judged the first bytes of the starts, the rest are
+            // judged here: most marks go without their line ever being
+            // looked for.
+            if (start_at(r.watch, r.bytes, hit, r.end)) break;
         }
-        std::size_t hit = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
         start = line_start_of(r, from, hit);
         stop = line_end_from(r, hit);
         if (stop == r.end || may_be_watched(r, start, stop)) break;

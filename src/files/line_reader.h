@@ -17,18 +17,33 @@ enum class ReadResult { Line, End, Failed };
 // the caller; false lets skip_unwatched_lines pass over it.
 using LineTest = bool (*)(std::string_view line);
 
+// The length of a stretch at the start of `rest` (which begins with the
+// caller's removal byte) that the caller removes whole, leaving what
+// follows it; 0 when that cannot be told.
+using RemovedWhole = std::size_t (*)(std::string_view rest);
+
 // The starts of the lines a caller wants to see (skip_unwatched_lines), 1 to
-// 3 bytes each: the first byte of one stands at the line's start or right
+// 8 bytes each: the first byte of one stands at the line's start or right
 // after an `after` byte (where what the caller removes from a line ends),
 // and each byte after it either follows or is `removal`, the first byte of
-// what the caller removes (whatever is left then may follow). The caller's
-// test judges such a line.
+// what the caller removes: then the rest of the start may follow a stretch
+// `removed` passes over, or, where it cannot tell, anything may follow. The
+// caller's test judges such a line.
 struct WatchSet {
-    static constexpr std::size_t kMaxStarts = 8;
-    static constexpr std::size_t kStartBytes = 3;
+    static constexpr std::size_t kMaxStarts = 12;
+    static constexpr std::size_t kStartBytes = 8;
+    // The mark judges the first bytes of the starts (each of these once),
+    // the skip the rest at each mark.
+    static constexpr std::size_t kMarkedBytes = 3;
     char start[kMaxStarts][kStartBytes];
     std::size_t start_size[kMaxStarts];
+    std::uint64_t start_word[kMaxStarts];  // the bytes of each start as one word, and which count
+    std::uint64_t start_mask[kMaxStarts];
     std::size_t start_count = 0;
+    char head[kMaxStarts][kMarkedBytes];
+    std::size_t head_size[kMaxStarts];
+    std::size_t head_count = 0;
+    RemovedWhole removed = nullptr;
     char watched[kMaxStarts];  // the first bytes of the starts, each once
     std::size_t count = 0;
     char after[4];
@@ -89,20 +104,23 @@ bool open_text(TextReader& reader, std::string_view path);
 // nothing is copied when the line lies in the buffer.
 ReadResult read_line_view(TextReader& reader, std::string_view& line);
 ReadResult read_line(TextReader& reader, Line& line);
-// A line is of interest to the caller when one of `starts` (at most 8, of
-// 1 to 3 bytes; only their first 3 bytes count, and those that begin with a
-// line end or a 1Ah are left out, as no line begins so) stands among its
-// first 255 bytes at its start or right after one of `after` (at most 4),
-// each of its bytes after the first either as given or the byte of
-// `removal` (when one is given): the caller removes stretches of a line that begin with that
-// byte and end in one of `after`, and what is left may begin where one
-// ended. skip_unwatched_lines passes over whole runs of the other lines at
-// once, and over those that `test` (when given) turns down; such a line is
-// put to the test when it lies whole in the buffer, as read_line_view would
-// give it, and the skip stops in front of it when it does not. Set after
+// A line is of interest to the caller when one of `starts` (at most 12, of
+// 1 to 8 bytes; only their first 8 bytes count, up to a line end or a 1Ah in
+// them, and those that begin with one are left out, as no line begins so)
+// stands among its first 255 bytes at its start or right after one of
+// `after` (at most 4), each of its bytes after the first either as given or
+// behind the byte of `removal` (when one is given): the caller removes
+// stretches of a line that begin with that byte and end in one of `after`,
+// and what is left may begin where one ended. There the rest of the start
+// follows what `removed` (when given) says goes whole; else anything may.
+// skip_unwatched_lines passes over whole runs of the other lines at once,
+// and over those that `test` (when given) turns down; such a line is put to
+// the test when it lies whole in the buffer, as read_line_view would give
+// it, and the skip stops in front of it when it does not. Set after
 // open_text; a change holds from the next line on.
 void watch_line_starts(TextReader& reader, const std::string_view* starts, std::size_t count,
-                       std::string_view after, std::string_view removal = {}, LineTest test = nullptr);
+                       std::string_view after, std::string_view removal = {}, LineTest test = nullptr,
+                       RemovedWhole removed = nullptr);
 // The same with the starts the single bytes of `first_bytes` (at most 8).
 void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after,
                        LineTest test = nullptr);
