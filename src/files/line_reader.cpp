@@ -87,8 +87,9 @@ bool start_at(const WatchSet& w, const char* data, std::size_t i, std::size_t kn
     return false;
 }
 
-// Keeps the marks of the block at `block` of the data; a word with marks is
-// noted in `marked_words`, so that the skip goes from one to the next.
+// Keeps the marks of the block at `block` of the data: a word with marks is
+// noted in `marked_words`, so that the skip goes from one to the next; a
+// word not noted holds none, whatever it holds.
 void put_marks(const Marks& m, std::size_t block, std::uint64_t marks) {
     std::size_t word = m.first_word + block / 64;
     m.r.hits[word] = marks;
@@ -266,14 +267,14 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
         first_bits |= 1;
     put_marks(m, 0, first_bits);
     __m256i subs = subs_at(m.data);
-    // The common case, no mark, is a store through a pointer of its own.
-    std::uint64_t* word = m.r.hits + m.first_word + 1;
+    // The common case, no mark, is one test of the block and no store: a
+    // word of `hits` counts only where `marked_words` notes it.
     const char* end = m.data + n;
-    for (const char* at = m.data + 64; at < end; at += 64, ++word) {
+    for (const char* at = m.data + 64; at < end; at += 64) {
         subs = _mm256_or_si256(subs, subs_at(at));
-        std::uint64_t bits = bits_avx2(rough(at), rough(at + 32));
-        *word = bits;
-        if (bits != 0) put_marks(m, static_cast<std::size_t>(at - m.data), bits_avx2(hits(at), hits(at + 32)));
+        __m256i any = _mm256_or_si256(rough(at), rough(at + 32));
+        if (!_mm256_testz_si256(any, any))
+            put_marks(m, static_cast<std::size_t>(at - m.data), bits_avx2(hits(at), hits(at + 32)));
     }
     return !_mm256_testz_si256(subs, subs);
 }
@@ -540,6 +541,11 @@ void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::st
 
 namespace {
 
+// The marks of word `word` of the buffer.
+std::uint64_t hits_at(const R& r, std::size_t word) {
+    return (r.marked_words[word / 64] >> (word % 64)) & 1 ? r.hits[word] : 0;
+}
+
 // Whether a start stands among the first 255 bytes of the line [at, stop)
 // at its start or right after an `after` byte. The marks tell where one may
 // stand, unless the line begins in the room in front, before them.
@@ -547,10 +553,10 @@ bool has_watched_start(const R& r, std::size_t at, std::size_t stop) {
     std::size_t limit = at + kept(stop - at);
     if (at >= R::kHead) {
         std::size_t word = at / 64;
-        for (std::uint64_t m = r.hits[word] & (~std::uint64_t{0} << (at % 64));; m &= m - 1) {
+        for (std::uint64_t m = hits_at(r, word) & (~std::uint64_t{0} << (at % 64));; m &= m - 1) {
             while (m == 0) {
                 if ((word + 1) * 64 >= limit) return false;
-                m = r.hits[++word];
+                m = hits_at(r, ++word);
             }
             std::size_t hit = word * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
             if (hit >= limit) return false;
@@ -619,7 +625,7 @@ void skip_unwatched_lines(TextReader& r) {
         // Marks from the byte after the line end on.
         std::size_t from = stop + 1;
         std::size_t word = from / 64;
-        std::uint64_t m = word > last ? 0 : r.hits[word] & (~std::uint64_t{0} << (from % 64));
+        std::uint64_t m = word > last ? 0 : hits_at(r, word) & (~std::uint64_t{0} << (from % 64));
         std::size_t hit;
         for (;; m &= m - 1) {
             while (m == 0) {

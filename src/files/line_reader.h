@@ -90,7 +90,7 @@ struct TextReader {
     Line held;
     WatchSet watch;
     std::uint64_t hits[kWords];
-    std::uint64_t marked_words[kWords / 64];  // a bit for each word of `hits` that is not 0
+    std::uint64_t marked_words[kWords / 64];  // a bit for each word of `hits` with marks; the others mean nothing
     // The starts are judged 64 bytes at a time with the two bytes after;
     // behind the bytes read those mean nothing, as the skip passes over
     // only lines whose line end it has read.
