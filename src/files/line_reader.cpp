@@ -47,6 +47,32 @@ struct Marks {
     std::size_t known;
 };
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+
+// The first `n` bytes of a word (all of them from 8 on).
+constexpr std::uint64_t low_bytes(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
+
+// The top bit of each byte of `word` that is `b`, and maybe of bytes above
+// the first one: the lowest bit set marks the first.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char b) {
+    std::uint64_t x = word ^ (kOnes * b);
+    return (x - kOnes) & ~x & (kOnes << 7);
+}
+
+// The first 8 bytes from data[at] on as a word (the first byte lowest), into
+// `word` from its byte `n` on, and how many of them could be read so: up to
+// the first removal byte.
+std::size_t append_up_to_removal(const WatchSet& w, const char* data, std::size_t at, std::uint64_t& word,
+                                 std::size_t n) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, data + at, 8);
+    std::uint64_t flags = w.has_removal ? bytes_equal(chunk, static_cast<unsigned char>(w.removal)) : 0;
+    std::size_t e = flags == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
+    if (e > 8 - n) e = 8 - n;
+    word |= (chunk & low_bytes(e)) << (8 * n);
+    return e;
+}
+
 // Whether a start stands at data[i], a watched byte: its first byte there
 // and each next one there or behind the removal's byte. Where a start
 // meets that byte, the rest of it follows the stretch `removed` says goes
@@ -54,34 +80,28 @@ struct Marks {
 // data[known]. Past a line end none follows, and no line is passed over
 // that does not end in the buffer, so such a byte only ever adds a mark.
 // The first 8 bytes, with the stretches that go taken out, are compared
-// with each start as one word.
+// with each start as one word, read 8 at a time up to each removal byte.
 bool start_at(const WatchSet& w, const char* data, std::size_t i, std::size_t known) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
     std::uint64_t word = 0;
-    std::uint64_t mask = ~std::uint64_t{0};  // the bytes of `word` that are known
-    bool plain = false;
-    if (std::endian::native == std::endian::little && i + 8 <= known) {
-        std::memcpy(&word, data + i, 8);
-        // No removal byte after the first (a zero test of each byte; one
-        // after a zero byte may be flagged wrongly, which only costs the
-        // loop below).
-        std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(w.removal));
-        plain = !w.has_removal || ((x - kOnes) & ~x & (kOnes << 7) & ~std::uint64_t{0xFF}) == 0;
-    }
-    if (!plain) {
-        word = 0;
-        std::size_t n = 0, at = i;
-        while (n < 8 && at < known) {
-            if (n > 0 && w.has_removal && data[at] == w.removal) {
-                std::size_t gone = w.removed == nullptr ? 0 : w.removed(std::string_view(data + at, known - at));
-                if (gone == 0) break;
-                at += gone;
-                continue;
-            }
+    std::size_t n = 0, at = i;
+    // The first byte is the start's own, never a removal byte to pass over.
+    bool words = std::endian::native == std::endian::little && !(w.has_removal && data[i] == w.removal);
+    while (n < 8 && at < known) {
+        if (words && at + 8 <= known) {
+            std::size_t e = append_up_to_removal(w, data, at, word, n);
+            n += e;
+            at += e;
+            if (n == 8) break;
+        } else if (!(n > 0 && w.has_removal && data[at] == w.removal)) {
             word |= std::uint64_t{static_cast<unsigned char>(data[at++])} << (8 * n++);
+            continue;
         }
-        mask = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+        // A removal byte.
+        std::size_t gone = w.removed == nullptr ? 0 : w.removed(std::string_view(data + at, known - at));
+        if (gone == 0) break;
+        at += gone;
     }
+    std::uint64_t mask = low_bytes(n);
     for (std::size_t k = 0; k < w.start_count; ++k)
         if (((word ^ w.start_word[k]) & w.start_mask[k] & mask) == 0) return true;
     return false;

@@ -109,6 +109,9 @@ std::size_t past_colours(std::string_view line) {
     return at;
 }
 
+// A colour sequence at the start of `rest` goes whole.
+std::size_t past_colour_sequence(std::string_view rest) { return colour_sequence_end(rest, 0); }
+
 // The caller's test used with one watch set: the line's first byte past
 // the colour sequences it opens with is "#".
 bool hash_past_colours(std::string_view line) {
@@ -269,33 +272,51 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
 
 // A start of several bytes stands where its first byte is watched and each
 // next byte follows, or an ESC (what the caller removes begins with it)
-// stands in its place; without it following there, the line is passed over.
+// stands in its place: then what the caller says goes whole (here a colour
+// sequence) is passed over and the start goes on behind it, or, where the
+// caller cannot tell (or says nothing), anything may follow. Without it
+// there, the line is passed over. The first three bytes are marked, the
+// rest judged at the mark.
 TEST(LineReader, StartsOfSeveralBytes) {
-    enum Kept { Never, Always, WithRemoval };
+    enum Mode { Exact, Hidden, PastColours };  // no removal byte; ESC hides the rest; ESC and colours
     const struct {
         std::string line;
-        Kept kept;
+        bool kept[3];
     } cases[] = {
-        {"first", Always},  // read before anything is marked
-        {"NEWS x", Always},      {"No. x", Always},          {"No x", Never},       {"N\x1b[1mo. x", WithRemoval},
-        {"Ne x", Never},         {"\x1b[1mNEW", Always},     {"N", Never},          {"NE", Never},
-        {"xmNo.", Always},       {"NE\x1b[mW", WithRemoval}, {"x No.", Never},      {"#", Never},
-        {"#a", Always},          {"#\x1b", WithRemoval},
-        {"last", Always},  // the buffer's last line waits for the read behind it
+        {"first", {true, true, true}},  // read before anything is marked
+        {"NEWS :x", {true, true, true}},
+        {"NEWS x", {false, false, false}},
+        {"NEWS", {false, false, false}},
+        {"NEWS\x1b[m :", {false, true, true}},
+        {"No.  Nx", {true, true, true}},
+        {"No. x", {false, false, false}},
+        {"N\x1b[1mo.  N", {false, true, true}},
+        {"N\x1b[1mo. x", {false, true, false}},
+        {"NE\x1b[mWS x", {false, true, false}},
+        {"NE\x1b[2JWS x", {false, true, true}},  // no colour: the caller cannot tell
+        {"\x1b[1mNEWS :", {true, true, true}},
+        {"xmNo.  N", {true, true, true}},
+        {"x No.  N", {false, false, false}},
+        {"#", {false, false, false}},
+        {"#a", {true, true, true}},
+        {"#\x1b", {false, true, true}},
+        {"\x1b[7mxyz", {true, true, true}},  // an ESC that is a start's own first byte
+        {"last", {true, true, true}},  // the buffer's last line waits for the read behind it
     };
     std::string bytes;
     for (const auto& c : cases) bytes += c.line + "\r\n";
     TempDir dir;
     dir.write("lines.txt", bytes);
     static files::TextReader reader;
-    const std::string_view starts[] = {"NEW", "No.", "#a", "NEWS"};
-    for (bool removal : {true, false}) {
+    const std::string_view starts[] = {"NEWS :", "No.  N", "#a", "NEWS :\x93", "\x1b[7"};
+    for (Mode mode : {Exact, Hidden, PastColours}) {
         ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
-        files::watch_line_starts(reader, starts, std::size(starts), "m", removal ? "\x1b" : "");
+        files::watch_line_starts(reader, starts, std::size(starts), "m", mode == Exact ? "" : "\x1b", nullptr,
+                                 mode == PastColours ? past_colour_sequence : nullptr);
         std::vector<std::string> expected;
         for (const auto& c : cases)
-            if (c.kept == Always || (c.kept == WithRemoval && removal)) expected.push_back(c.line);
-        EXPECT_EQ(lines_after_skips(reader), expected) << removal;
+            if (c.kept[mode]) expected.push_back(c.line);
+        EXPECT_EQ(lines_after_skips(reader), expected) << mode;
     }
 }
 
