@@ -5,7 +5,8 @@
 // starts watched for and, line by line, whether the line is taken as a copy
 // or a view and whether unwatched lines are skipped first: a skip may pass
 // over lines with no start at their start or right after an "m", "J" or "*"
-// (each byte of a start after its first there, or an ESC in its place), and
+// (each byte of a start after its first there, or behind an ESC: past a
+// colour sequence the rest of the start, else anything), and
 // those that the caller's test turns down (here: no start stands past the
 // line's opening colours), and never over any other.
 #include "files/line_reader.h"
@@ -25,7 +26,8 @@ constexpr std::string_view kRowLine = kRow.substr(0, kRow.size() - 2);
 // What the capture-log import watches for, and a few other choices: starts
 // between "|".
 constexpr std::string_view kWatchSets[] = {
-    "", "#", "#|N|\x81", "NEW|No.|-|B", "x", "\r|\n", "\x1a|#", "*NE|*No| NE| No|NEW|No.|#|\x1b["};
+    "", "#", "#|N|\x81", "NEWS :|No.  N|-|B", "x", "\r|\n", "\x1a|#", "*NE|*No| NE| No|NEWS :|No.|#|\x1b[m"};
+// From the fourth set on, a colour sequence amid a start is passed over.
 constexpr char kRemoval = '\x1b';
 
 std::vector<std::string_view> starts_of(std::string_view set) {
@@ -58,18 +60,33 @@ Input make_input(const std::uint8_t* data, std::size_t size) {
     return in;
 }
 
-// The starts of the current input; the caller's test sees no more than the line.
+// The starts of the current input, and whether a colour sequence amid one
+// is passed over (else an ESC there stands for anything); the caller's test
+// sees no more than the line.
 std::vector<std::string_view> current_starts;
+bool past_colours_amid = false;
+
+std::size_t colour_sequence_at(std::string_view rest) { return colour_sequence_end(rest, 0); }
 
 // The caller's test: a line counts when a start stands past the colour
-// sequences it opens with (its bytes there, up to an ESC).
+// sequences it opens with (its bytes there, up to an ESC that is no colour
+// sequence, or up to any ESC).
 bool start_past_colours(std::string_view line) {
     std::size_t at = 0;
     for (std::size_t end; (end = colour_sequence_end(line, at)) != at;) at = end;
     for (std::string_view start : current_starts) {
-        std::size_t j = 0;
-        while (j < start.size() && at + j < line.size() && line[at + j] == start[j]) ++j;
-        if (j > 0 && (j == start.size() || (at + j < line.size() && line[at + j] == kRemoval))) return true;
+        std::size_t j = 0, i = at;
+        for (;;) {
+            while (j < start.size() && i < line.size() && line[i] == start[j]) ++j, ++i;
+            if (j == 0 || j == start.size() || i >= line.size() || line[i] != kRemoval) break;
+            std::size_t end = past_colours_amid ? colour_sequence_end(line, i) : i;
+            if (end == i) {
+                j = start.size();  // hidden: anything may follow
+                break;
+            }
+            i = end;
+        }
+        if (j == start.size()) return true;
     }
     return false;
 }
@@ -99,8 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static files::TextReader reader;
     if (!files::open_text(reader, path)) fuzz::fail("cannot open the scratch file");
     current_starts = starts_of(set);
+    past_colours_amid = (data[1] & 7) >= 3;
     files::watch_line_starts(reader, current_starts.data(), current_starts.size(), kStripAnsiEnds,
-                             std::string_view(&kRemoval, 1), start_past_colours);
+                             std::string_view(&kRemoval, 1), start_past_colours,
+                             past_colours_amid ? colour_sequence_at : nullptr);
     bool skipped = false;
     for (unsigned turn = 0;; ++turn) {
         bool bit = (pattern >> (turn % 5)) & 1;
