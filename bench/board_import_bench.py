@@ -36,7 +36,7 @@ shapes below and times each in turn:
 Each log lies in a temporary folder that also holds the files of examples/
 (VELMIR.CFG, ZOR.CFG, mac/host1.mac), so that `velmir -C -Lcap.log host1`
 reads the launcher, imports the log and writes the launcher's two files. The
-commands are run once to warm the page cache, then `runs` times each,
+commands are run three times to warm the page cache, then `runs` times each,
 alternating, and the script prints the median wall times, the median of the
 pairwise ratios velmir / wc -l (run i of one against run i of the other, so
 that a slow moment of a shared machine weighs on both), and the peak
@@ -362,10 +362,14 @@ def run_shape(args, exe, shape):
             commands["compare"] = [os.path.abspath(args.compare), "-C", "-Lcap.log", "host1"]
         lines = subprocess.run(wc, cwd=folder, capture_output=True, text=True).stdout.split()[0]
         print(f"== {shape} log: {size / 1e6:.1f} MB, {lines} lines")
-        timed(wc, folder)
+        # A few rounds before the timed ones: the first runs after a log was
+        # written are slower for both and steady only after a while.
+        for _ in range(3):
+            timed(wc, folder)
+            for name, argv in commands.items():
+                _, code = timed(argv, folder)
         for name, argv in commands.items():
-            _, code = timed(argv, folder)
-            print(f"{name} exit code: {code}")
+            print(f"{name} exit code: {timed(argv, folder)[1]}")
         line_loop = build_line_loop(folder) if args.line_loop else None
         if line_loop:
             commands["loop"] = [line_loop, "cap.log"]
