@@ -280,13 +280,18 @@ __attribute__((target("avx2"))) bool mark_blocks_avx2(const Marks& m, const Watc
                                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), sub));
     };
     // The first block is judged in full, and its first byte with the carry:
-    // the byte in front of the data is in the buffer, but not always the
-    // file's byte before.
-    std::uint64_t first_bits = bits_avx2(hits(m.data), hits(m.data + 32)) & ~std::uint64_t{1};
-    if (carry != 0 && w.is_watched[static_cast<unsigned char>(m.data[0])] && start_at(w, m.data, 0, m.known))
-        first_bits |= 1;
-    put_marks(m, 0, first_bits);
+    // the byte in front of the data is not always the file's byte before.
+    // At the very start of the buffer there is none: that block goes byte
+    // by byte (its 1Ah, if any, is in `subs` all the same).
     __m256i subs = subs_at(m.data);
+    if (m.data == m.r.bytes) {
+        mark_bytes(m, w, 0, 64, carry);
+    } else {
+        std::uint64_t first_bits = bits_avx2(hits(m.data), hits(m.data + 32)) & ~std::uint64_t{1};
+        if (carry != 0 && w.is_watched[static_cast<unsigned char>(m.data[0])] && start_at(w, m.data, 0, m.known))
+            first_bits |= 1;
+        put_marks(m, 0, first_bits);
+    }
     // The common case, no mark, is one test of the block and no store: a
     // word of `hits` counts only where `marked_words` notes it.
     const char* end = m.data + n;
@@ -627,9 +632,8 @@ std::size_t line_start_of(const R& r, std::size_t from, std::size_t at) {
 
 // Every line between a line start and the line that holds the next marked
 // byte with a whole start is whole and unwatched, so the skip can move
-// straight to that line,
-// and on past it when it is not watched after all or the caller's test turns
-// it down. The line the skip starts on may reach back before the marks of
+// straight to that line, and on past it when it is not watched after all or
+// the caller's test turns it down. The line the skip starts on may reach back before the marks of
 // the last read: it is judged on its own. Only whole lines of the buffer are
 // passed over; the rest, and any read with a 1Ah in it, is left to
 // read_line_view.
@@ -684,9 +688,9 @@ std::string_view bytes_since(const TextReader& r, std::uint64_t place) {
 
 namespace {
 
-// After passing over bytes that end in a line end, as a line read would:
-// after a CR, an LF behind it belongs to it. False when the reader stands on
-// a line start (true: an LF was taken, or the CR waits for the next read).
+// After bytes passed over that end in a line end, as a line read would
+// take it: an LF right after a CR belongs to the CR. True when it took one,
+// or when the CR ends the buffer and the next read decides.
 bool took_cr_lf(R& r) {
     if (r.bytes[r.pos - 1] != '\r') return false;
     if (r.pos == r.end) {
