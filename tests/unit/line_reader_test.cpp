@@ -123,9 +123,9 @@ bool hash_past_colours(std::string_view line) {
 // gives them: where its escape removal's stretches end.
 constexpr std::string_view kAfter = "mJ*";
 
-// What the reader watches for: starts separated by "|" (single bytes, or
-// up to 3 with a removal byte), and the byte, if any, that may stand for a
-// start's bytes after the first.
+// What the reader watches for: starts separated by "|" (1 to 8 bytes each),
+// and the byte, if any, behind which a start's bytes after the first may
+// stand hidden.
 struct Watch {
     std::string_view starts;
     std::string_view removal = {};
