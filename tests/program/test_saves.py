@@ -3,7 +3,6 @@ or a signal mid-save leaves the old files and no temporary, a 00h byte never
 reaches the compiled macro, and a device is no input."""
 import fcntl
 import os
-import pwd
 import shutil
 import signal
 import struct
@@ -13,7 +12,7 @@ import termios
 import time
 import unittest
 
-from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, become, cause_line, run, sj
+from velmir_run import CFG_35, EXE, WINDOWS, ProgramTest, become, cause_line, run, sj, unprivileged_user
 
 SETTINGS = b'; Velmir.exe version 3.5\r\n#main\r\n    $x = "abcd"\r\n    $A = "memo"\r\n'
 SOURCE_FAILED = sj('\a設定結果を書き込めません.\n原因がどこかにないか調べて下さい.\n')
@@ -152,18 +151,15 @@ class PairStaysInStep(Saves):
                 self.assertEqual(os.listdir(self.dir.p('ro')), ['abcd.MBC'] if 'link' in name else [])
 
     def unprivileged_user(self):
-        if os.geteuid() != 0:
-            return os.geteuid(), os.getegid()
-        try:
-            user = pwd.getpwnam('nobody')
-        except KeyError:
-            self.skipTest('running as root and there is no user "nobody" to run the program as')
-        parent = os.path.dirname(os.path.realpath(self.dir.path))
-        while parent != '/':
-            if os.stat(parent).st_mode & 0o001 == 0:
-                self.skipTest(f'{parent} cannot be entered by the user the program runs as')
-            parent = os.path.dirname(parent)
-        return user.pw_uid, user.pw_gid
+        """As velmir_run's, and the test folder's parents must let that user in."""
+        uid, gid = unprivileged_user(self)
+        if uid != os.geteuid():
+            parent = os.path.dirname(os.path.realpath(self.dir.path))
+            while parent != '/':
+                if os.stat(parent).st_mode & 0o001 == 0:
+                    self.skipTest(f'{parent} cannot be entered by the user the program runs as')
+                parent = os.path.dirname(parent)
+        return uid, gid
 
     def program_for(self, uid):
         """The program where that user can run it: the build folder may lie in
