@@ -448,7 +448,7 @@ bool open_text(TextReader& reader, std::string_view path) {
     reader.at_eof = reader.stopped = reader.pending_cr = reader.holding = false;
     reader.has_sub = reader.failed = reader.marked = false;
     reader.before = '\n';
-    watch_first_bytes(reader, {}, {});
+    watch_line_starts(reader, nullptr, 0, {});
     reader.cause = platform::HostCause::None;
     char host[kHostPathBytes];
     if (!resolve_path(path, host, sizeof host)) {
@@ -555,13 +555,6 @@ void watch_line_starts(TextReader& reader, const std::string_view* starts, std::
         w.after[w.after_count++] = c;
     }
     reader.marked = false;
-}
-
-void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after, LineTest test) {
-    std::string_view starts[WatchSet::kMaxStarts];
-    std::size_t n = 0;
-    for (; n < first_bytes.size() && n < WatchSet::kMaxStarts; ++n) starts[n] = first_bytes.substr(n, 1);
-    watch_line_starts(reader, starts, n, after, {}, test);
 }
 
 namespace {

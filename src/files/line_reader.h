@@ -121,9 +121,6 @@ ReadResult read_line(TextReader& reader, Line& line);
 void watch_line_starts(TextReader& reader, const std::string_view* starts, std::size_t count,
                        std::string_view after, std::string_view removal = {}, LineTest test = nullptr,
                        RemovedWhole removed = nullptr);
-// The same with the starts the single bytes of `first_bytes` (at most 12).
-void watch_first_bytes(TextReader& reader, std::string_view first_bytes, std::string_view after,
-                       LineTest test = nullptr);
 void skip_unwatched_lines(TextReader& reader);
 
 // Where the reader stands, as a count of bytes from the start of the file,

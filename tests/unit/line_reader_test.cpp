@@ -255,7 +255,8 @@ TEST(LineReader, CallersTestJudgesWatchedLines) {
     ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
     static std::vector<std::string> tested;
     tested.clear();
-    files::watch_first_bytes(reader, "#", "m", [](std::string_view line) {
+    const std::string_view hash[] = {"#"};
+    files::watch_line_starts(reader, hash, 1, "m", {}, [](std::string_view line) {
         tested.emplace_back(line);
         return line.find('!') != std::string_view::npos;
     });
@@ -331,7 +332,7 @@ TEST(LineReader, SkipEndsAtA1AhAmidARead) {
     dir.write("lines.txt", bytes);
     static files::TextReader reader;
     ASSERT_TRUE(files::open_text(reader, dir.file("lines.txt")));
-    files::watch_first_bytes(reader, "#", kAfter);
+    watch(reader, {"#"});
     std::vector<std::string> got = lines_after_skips(reader);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "last");
