@@ -47,17 +47,8 @@ struct Marks {
     std::size_t known;
 };
 
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-
 // The first `n` bytes of a word (all of them from 8 on).
 constexpr std::uint64_t low_bytes(std::size_t n) { return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1; }
-
-// The top bit of each byte of `word` that is `b`, and maybe of bytes above
-// the first one: the lowest bit set marks the first.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char b) {
-    std::uint64_t x = word ^ (kOnes * b);
-    return (x - kOnes) & ~x & (kOnes << 7);
-}
 
 // The first 8 bytes from data[at] on as a word (the first byte lowest), into
 // `word` from its byte `n` on, and how many of them could be read so: up to
@@ -66,7 +57,7 @@ std::size_t append_up_to_removal(const WatchSet& w, const char* data, std::size_
                                  std::size_t n) {
     std::uint64_t chunk;
     std::memcpy(&chunk, data + at, 8);
-    std::uint64_t flags = w.has_removal ? bytes_equal(chunk, static_cast<unsigned char>(w.removal)) : 0;
+    std::uint64_t flags = w.has_removal ? bytes_equal_bits(chunk, static_cast<unsigned char>(w.removal)) : 0;
     std::size_t e = flags == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
     if (e > 8 - n) e = 8 - n;
     word |= (chunk & low_bytes(e)) << (8 * n);
@@ -534,7 +525,7 @@ void watch_line_starts(TextReader& reader, const std::string_view* starts, std::
         for (std::size_t b = 0; b < start.size(); ++b)
             word |= std::uint64_t{static_cast<unsigned char>(start[b])} << (8 * b);
         w.start_word[w.start_count] = word;
-        w.start_mask[w.start_count] = start.size() == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * start.size())) - 1;
+        w.start_mask[w.start_count] = low_bytes(start.size());
         w.start_size[w.start_count++] = start.size();
         std::string_view head = start.substr(0, WatchSet::kMarkedBytes);
         bool known_head = false;

@@ -193,6 +193,14 @@ Line strip_ansi(std::string_view s);
 // The last bytes of what strip_ansi removes: what it leaves of a line begins
 // at the line's first byte or right after one of these.
 inline constexpr std::string_view kStripAnsiEnds = "mJ*";
+// The top bit of each of the 8 bytes of `word` (the first byte lowest) that
+// is `b`, and maybe of bytes above the first such one: the lowest bit set
+// marks the first.
+constexpr std::uint64_t bytes_equal_bits(std::uint64_t word, unsigned char b) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::uint64_t x = word ^ (kOnes * b);
+    return (x - kOnes) & ~x & (kOnes << 7);
+}
 // The end of the colour sequence ("\e[", digits and ";", "m") that begins at
 // `at`, or `at` when none does (also when the text ends inside one).
 inline std::size_t colour_sequence_end(std::string_view s, std::size_t at) {
