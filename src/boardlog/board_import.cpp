@@ -239,10 +239,7 @@ constexpr RuleStarts kRuleStarts = [] {
 
 // The top bit of each byte of the word that is ESC, and maybe of bytes above
 // the first ESC: the lowest bit set marks the first.
-constexpr std::uint64_t esc_bits(std::uint64_t word) {
-    std::uint64_t x = word ^ 0x1B1B1B1B1B1B1B1Bu;
-    return (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
-}
+constexpr std::uint64_t esc_bits(std::uint64_t word) { return bytes_equal_bits(word, kEsc); }
 
 // Whether one of the 8 bytes of the word is ESC.
 constexpr bool has_esc(std::uint64_t word) { return esc_bits(word) != 0; }
@@ -497,6 +494,15 @@ FileReport end_board_import() {
     return {};
 }
 
+// What the log holds from `place` up to the reader's place, as
+// files::bytes_since gives it; empty also when a 00h stands in it, since a
+// board number with one matches by its shortened key.
+std::string_view stretch_since(std::uint64_t place) {
+    std::string_view stretch = files::bytes_since(reader, place);
+    if (!stretch.empty() && std::memchr(stretch.data(), 0, stretch.size()) != nullptr) return {};
+    return stretch;
+}
+
 // A listing shown again and again, or one that runs on and on, repeats its
 // lines: what the log holds from the end of a board's line up to the end of
 // the same board's next line is read once more when it follows once more.
@@ -508,8 +514,8 @@ FileReport end_board_import() {
 void pass_over_copies(WorkRow& row) {
     std::uint64_t here = files::line_place(reader);
     if (row.navo_after_line == run_options.navo_mode) {
-        std::string_view stretch = files::bytes_since(reader, row.after_line);
-        if (!stretch.empty() && std::memchr(stretch.data(), 0, stretch.size()) == nullptr) {
+        std::string_view stretch = stretch_since(row.after_line);
+        if (!stretch.empty()) {
             files::skip_copies(reader, stretch);
             here = files::line_place(reader);
         }
@@ -594,8 +600,8 @@ bool passed_over_kept_listing() {
 // in the reader's buffer still.
 void listing_closed(const OpenListing& open) {
     if (open.place == files::kNowhere || open.navo_mode != run_options.navo_mode) return;
-    std::string_view stretch = files::bytes_since(reader, open.place);
-    if (stretch.empty() || std::memchr(stretch.data(), 0, stretch.size()) != nullptr) return;
+    std::string_view stretch = stretch_since(open.place);
+    if (stretch.empty()) return;
     KeptListing& kept = kept_listing();
     std::memcpy(kept.bytes, stretch.data(), stretch.size());
     kept.size = stretch.size();
